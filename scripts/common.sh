@@ -1,0 +1,86 @@
+# Set-up shared by the project's commands; sourced, not run.
+# Installs what is missing, builds with the MinGW-w64 preset, and runs
+# Windows programs under Wine in a prefix of the build tree's own.
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD="$ROOT/build"
+WINE=/usr/lib/wine/wine64
+
+# Debian packages by the file each one brings.
+need_packages() {
+    local missing=() pair
+    for pair in "$@"; do
+        [ -e "${pair%%=*}" ] || missing+=("${pair#*=}")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+need_build_tools() {
+    need_packages \
+        /usr/bin/cmake=cmake \
+        /usr/bin/make=make \
+        /usr/bin/x86_64-w64-mingw32-g++-posix=g++-mingw-w64-x86-64-posix \
+        /usr/lib/wine/wine64=wine64 \
+        /usr/bin/wineserver=wine \
+        "$@"
+}
+
+configure_and_build() {
+    cmake --preset mingw -S "$ROOT" >/dev/null
+    cmake --build "$BUILD" -j "$(nproc)" "$@"
+}
+
+# Wine maps file names through the locale, so it needs a UTF-8 one.
+use_utf8_locale() {
+    case "${LC_ALL:-${LC_CTYPE:-${LANG:-}}}" in
+        *UTF-8*|*utf8*|*UTF8*|*utf-8*) ;;
+        *) export LC_ALL=C.UTF-8 LANG=C.UTF-8 ;;
+    esac
+}
+
+# A prefix of the build tree's own, a persistent server for it, and no
+# debugger: a crash fails at once instead of hanging.
+start_wine() {
+    use_utf8_locale
+    export WINEPREFIX="$BUILD/wineprefix" WINEARCH=win64 WINEDEBUG=-all
+    export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d"
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        echo "Making the Wine prefix $WINEPREFIX (once)"
+        "$WINE" wineboot --init >/dev/null 2>&1
+        wineserver -w
+    fi
+    wineserver -p
+    WINE_STARTED=1
+    # Start Wine's own services and desktop now, with no pipes of ours:
+    # started by a test, they would keep its output open, and CTest would
+    # wait for them.
+    "$WINE" cmd.exe /c exit </dev/null >/dev/null 2>&1
+}
+
+stop_wine() {
+    [ -n "${WINE_STARTED:-}" ] && WINEPREFIX="$BUILD/wineprefix" wineserver -k 2>/dev/null
+    WINE_STARTED=
+}
+
+# A display of our own: Xvfb picks a free number and says which.
+start_display() {
+    local fifo
+    fifo=$(mktemp -u)
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    XVFB_PID=$!
+    local number
+    read -r number <"$fifo"
+    rm -f "$fifo"
+    export DISPLAY=":$number"
+}
+
+stop_display() {
+    [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
+    XVFB_PID=
+}

@@ -1,0 +1,306 @@
+// The close-time save: real files written from a real edit control.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "../storage/load_text.h"
+#include "../storage/save_name.h"
+#include "../storage/save_on_close.h"
+#include "test_support.h"
+
+namespace {
+
+const wchar_t* const ExpectedFailureText = L"ファイルを保存できませんでした。\n"
+                                           L"書き込み権限のある場所に移動して使用してください。";
+const wchar_t* const ExpectedFailureCaption = L"保存エラー";
+
+// Runs the save into exeDir, dismissing and recording any message box.
+std::vector<BoxSeen> Save(const std::wstring& exeDir)
+{
+    lstrcpyW(ExeDir, exeDir.c_str());
+    BoxWatcher watcher;
+    SaveOnClose();
+    return watcher.Stop();
+}
+
+ULONGLONG Seconds(const SYSTEMTIME& time)
+{
+    FILETIME file;
+    SystemTimeToFileTime(&time, &file);
+    return ((ULONGLONG(file.dwHighDateTime) << 32) | file.dwLowDateTime) / 10000000;
+}
+
+SYSTEMTIME FromSeconds(ULONGLONG seconds)
+{
+    ULONGLONG ticks = seconds * 10000000;
+    FILETIME file = { DWORD(ticks), DWORD(ticks >> 32) };
+    SYSTEMTIME time;
+    FileTimeToSystemTime(&file, &time);
+    return time;
+}
+
+// The names that a save of a text with these first units may take in the
+// seconds from first to last, as TTTTT_YYYYMMDD_hhmmss plus ending.
+std::vector<std::wstring> NamesBetween(const wchar_t* firstUnits, ULONGLONG first, ULONGLONG last,
+                                       const std::wstring& ending = L".txt")
+{
+    std::vector<std::wstring> names;
+    for (ULONGLONG second = first; second <= last; ++second) {
+        WCHAR path[MAX_PATH];
+        MakeSavePath(L"", firstUnits, FromSeconds(second), path);
+        std::wstring name = path;
+        names.push_back(name.substr(0, name.size() - 4) + ending);
+    }
+    return names;
+}
+
+ULONGLONG Now()
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    return Seconds(now);
+}
+
+bool OneOf(const std::wstring& name, const std::vector<std::wstring>& names)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+struct SaveCase {
+    const char* name;
+    std::wstring text;
+    std::string bytes;
+};
+
+TEST(SaveOnClose, WritesExactlyTheUtf8OfTheTextToANewFileInExeDir)
+{
+    const SaveCase cases[] = {
+        { "one letter", L"a", "a" },
+        { "CR LF as held", L"a\r\nb", "a\r\nb" },
+        { "no byte-order mark added", L"Hi", "Hi" },
+        { "U+FEFF written back", L"\uFEFFHi", "\xEF\xBB\xBFHi" },
+        { "three-byte characters", L"\u65E5\u8A9E", "\xE6\x97\xA5\xE8\xAA\x9E" },
+        { "surrogate pair", L"\U0001F600", "\xF0\x9F\x98\x80" },
+        { "lone surrogate", L"\xD83D" L"a", "\xEF\xBF\xBD" "a" },
+        { "only spaces", L"   ", "   " },
+        { "only a line break", L"\r\n", "\r\n" },
+        { "Meeting notes", L"Meeting notes\r\n- budget", "Meeting notes\r\n- budget" },
+    };
+    for (const SaveCase& c : cases) {
+        TempDir dir;
+        TestEditor editor;
+        editor.SetText(c.text);
+        ULONGLONG before = Now();
+        std::vector<BoxSeen> boxes = Save(dir.Path());
+        ULONGLONG after = Now();
+
+        EXPECT_TRUE(boxes.empty()) << c.name;
+        std::vector<std::wstring> files = FileNames(dir.Path());
+        ASSERT_EQ(files.size(), 1u) << c.name;
+        EXPECT_TRUE(OneOf(files[0], NamesBetween(c.text.c_str(), before, after))) << Utf8(files[0]);
+        EXPECT_EQ(Hex(ReadBytes(dir.Path() + files[0])), Hex(c.bytes)) << c.name;
+    }
+}
+
+TEST(SaveOnClose, AnEmptyTextWritesNothing)
+{
+    TempDir dir;
+    TestEditor editor;
+    editor.SetText(L"typed, then deleted");
+    editor.SetText(L"");
+    std::vector<BoxSeen> boxes = Save(dir.Path());
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(FileNames(dir.Path()).empty());
+}
+
+TEST(SaveOnClose, AnEarlierSaveOfTheSameNameIsKeptAndTheNextNumberTaken)
+{
+    TempDir dir;
+    TestEditor editor;
+    editor.SetText(L"Hello again");
+    // Earlier saves hold the plain name and _2 for every second the save
+    // might see.
+    ULONGLONG first = Now();
+    std::vector<std::wstring> taken;
+    for (const std::wstring& ending : { std::wstring(L".txt"), std::wstring(L"_2.txt") })
+        for (const std::wstring& name : NamesBetween(L"Hello", first, first + 10, ending)) {
+            ASSERT_TRUE(WriteBytes(dir.Path() + name, "earlier"));
+            taken.push_back(name);
+        }
+
+    std::vector<BoxSeen> boxes = Save(dir.Path());
+    ULONGLONG after = Now();
+    ASSERT_LE(after, first + 10);
+
+    EXPECT_TRUE(boxes.empty());
+    std::vector<std::wstring> files = FileNames(dir.Path());
+    ASSERT_EQ(files.size(), taken.size() + 1);
+    for (const std::wstring& name : files) {
+        if (OneOf(name, taken))
+            EXPECT_EQ(ReadBytes(dir.Path() + name), "earlier") << Utf8(name);
+        else {
+            EXPECT_TRUE(OneOf(name, NamesBetween(L"Hello", first, after, L"_3.txt"))) << Utf8(name);
+            EXPECT_EQ(ReadBytes(dir.Path() + name), "Hello again");
+        }
+    }
+}
+
+void ExpectTheFailureBox(const std::vector<BoxSeen>& boxes)
+{
+    ASSERT_EQ(boxes.size(), 1u);
+    const BoxSeen& box = boxes[0];
+    EXPECT_EQ(box.caption, ExpectedFailureCaption);
+    EXPECT_EQ(box.text, ExpectedFailureText);
+    EXPECT_EQ(box.owner, nullptr);
+    EXPECT_TRUE(box.topmost) << "system-modal";
+    EXPECT_TRUE(box.errorIcon);
+    EXPECT_EQ(box.buttons.size(), 1u);
+    EXPECT_TRUE(box.okButton);
+}
+
+TEST(SaveOnClose, FailureBoxTextAndCaptionAreTheProgramsOwn)
+{
+    EXPECT_EQ(std::wstring(SaveFailedText), ExpectedFailureText);
+    EXPECT_EQ(lstrlenW(SaveFailedText), 42);
+    EXPECT_EQ(std::wstring(SaveFailedCaption), ExpectedFailureCaption);
+}
+
+TEST(SaveOnClose, AFileThatCannotBeCreatedShowsTheFailureBoxAndLeavesNoFile)
+{
+    TempDir dir;
+    TestEditor editor;
+    editor.SetText(L"lost text");
+    ExpectTheFailureBox(Save(dir.Path() + L"gone\\"));
+    EXPECT_TRUE(FileNames(dir.Path()).empty());
+}
+
+TEST(SaveOnClose, NoFreeNameShowsTheFailureBox)
+{
+    TempDir dir;
+    TestEditor editor;
+    editor.SetText(L"crowd");
+    ULONGLONG first = Now();
+    std::vector<std::wstring> endings = { L".txt" };
+    for (int number = 2; number <= 99; ++number)
+        endings.push_back(L"_" + std::to_wstring(number) + L".txt");
+    for (const std::wstring& ending : endings)
+        for (const std::wstring& name : NamesBetween(L"crowd", first, first + 5, ending))
+            ASSERT_TRUE(WriteBytes(dir.Path() + name, "earlier"));
+    size_t existing = FileNames(dir.Path()).size();
+
+    std::vector<BoxSeen> boxes = Save(dir.Path());
+    ASSERT_LE(Now(), first + 5);
+    ExpectTheFailureBox(boxes);
+    EXPECT_EQ(FileNames(dir.Path()).size(), existing);
+}
+
+TEST(SaveOnClose, AnExeDirWithNoRoomForTheNameShowsTheFailureBox)
+{
+    TempDir dir;
+    TestEditor editor;
+    editor.SetText(L"too deep");
+    // As InitExeDir leaves a module path that was cut.
+    std::wstring cut = dir.Path() + std::wstring(MAX_PATH - 1 - dir.Path().size(), L'd');
+    ExpectTheFailureBox(Save(cut));
+    EXPECT_TRUE(FileNames(dir.Path()).empty());
+}
+
+// Text of random code points from one plane, with spaces and line breaks.
+std::wstring PlaneText(int plane, std::mt19937& random, int count)
+{
+    std::uniform_int_distribution<int> low(0, 0xFFFF);
+    std::wstring text;
+    for (int i = 0; i < count; ++i) {
+        if (i % 40 == 39) {
+            text += (i % 3 == 0) ? L"\r\n" : L" ";
+            continue;
+        }
+        unsigned codePoint = unsigned(plane) << 16 | unsigned(low(random));
+        if (codePoint == 0 || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+            continue;
+        if (codePoint < 0x10000) {
+            text += wchar_t(codePoint);
+        } else {
+            codePoint -= 0x10000;
+            text += wchar_t(0xD800 + (codePoint >> 10));
+            text += wchar_t(0xDC00 + (codePoint & 0x3FF));
+        }
+    }
+    return text;
+}
+
+// Loads the file at path into a fresh editor and saves it; gives the bytes
+// of the one file the save wrote.
+std::string LoadAndSave(const std::wstring& path, const std::wstring& exeDir)
+{
+    TestEditor editor;
+    LoadTextFile(editor.Edit(), path.c_str());
+    std::vector<BoxSeen> boxes = Save(exeDir);
+    EXPECT_TRUE(boxes.empty());
+    std::vector<std::wstring> files = FileNames(exeDir);
+    EXPECT_EQ(files.size(), 1u);
+    return files.size() == 1 ? ReadBytes(exeDir + files[0]) : std::string();
+}
+
+TEST(RoundTrip, WellFormedUtf8ComesBackByteForByteOnEveryPlane)
+{
+    std::mt19937 random(20241218);
+    TempDir input;
+    for (int plane = 0; plane <= 16; ++plane) {
+        std::string bytes = Utf8(PlaneText(plane, random, 2000));
+        if (plane == 0)
+            bytes = "\xEF\xBB\xBF" + bytes + "\r\n\n\r"; // mark and odd line ends too
+        std::wstring path = input.Path() + L"plane.txt";
+        ASSERT_TRUE(WriteBytes(path, bytes));
+        TempDir output;
+        EXPECT_TRUE(LoadAndSave(path, output.Path()) == bytes) << "plane " << plane;
+    }
+}
+
+TEST(RoundTrip, RealUtf8TextsOnThisMachineComeBackByteForByte)
+{
+    // Large UTF-8 files that come with the X11 locale data Wine depends on.
+    const wchar_t* const candidates[] = {
+        L"Z:\\usr\\share\\X11\\locale\\en_US.UTF-8\\Compose",
+        L"Z:\\usr\\share\\X11\\locale\\el_GR.UTF-8\\Compose",
+        L"Z:\\usr\\share\\X11\\locale\\pt_BR.UTF-8\\Compose",
+    };
+    int checked = 0;
+    for (const wchar_t* candidate : candidates) {
+        std::string bytes = ReadBytes(candidate);
+        bool wellFormed = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), int(bytes.size()),
+                                              nullptr, 0) > 0;
+        if (bytes.empty() || !wellFormed || bytes.find('\0') != std::string::npos)
+            continue;
+        TempDir output;
+        EXPECT_TRUE(LoadAndSave(candidate, output.Path()) == bytes) << Utf8(candidate);
+        ++checked;
+    }
+    if (checked == 0)
+        GTEST_SKIP() << "no large UTF-8 text found on this machine";
+}
+
+} // namespace
+
+namespace {
+
+// Run only where the file size is limited below 128 KiB (ulimit -f), as a
+// full disk would stop the write part-way.
+TEST(SaveOnCloseOnAFullDisk, DISABLED_AShortWriteShowsTheFailureBoxAndKeepsWhatWasWritten)
+{
+    TempDir dir;
+    TestEditor editor;
+    std::wstring text;
+    while (text.size() < 200000)
+        text += L"a full disk must not pass for a save\r\n";
+    editor.SetText(text);
+    ExpectTheFailureBox(Save(dir.Path()));
+    std::vector<std::wstring> files = FileNames(dir.Path());
+    ASSERT_EQ(files.size(), 1u);
+    std::string written = ReadBytes(dir.Path() + files[0]);
+    EXPECT_LT(written.size(), text.size());
+    EXPECT_EQ(written, Utf8(text.substr(0, written.size())));
+}
+
+} // namespace

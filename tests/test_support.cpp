@@ -1,0 +1,249 @@
+#include "test_support.h"
+
+#include <algorithm>
+#include <set>
+
+#include "../storage/save_name.h"
+
+TempDir::TempDir()
+{
+    WCHAR base[MAX_PATH];
+    GetTempPathW(MAX_PATH, base);
+    static unsigned counter;
+    for (;;) {
+        WCHAR name[MAX_PATH];
+        wsprintfW(name, L"%stalvrin-%lu-%u\\", base, GetCurrentProcessId(), ++counter);
+        if (CreateDirectoryW(name, nullptr)) {
+            path_ = name;
+            return;
+        }
+    }
+}
+
+TempDir::~TempDir()
+{
+    RemoveTree(path_);
+}
+
+void RemoveTree(const std::wstring& directory)
+{
+    std::wstring dir = directory;
+    if (!dir.empty() && dir.back() != L'\\')
+        dir += L'\\';
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((dir + L"*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(dir + name);
+            else
+                DeleteFileW((dir + name).c_str());
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryW(dir.c_str());
+}
+
+bool WriteBytes(const std::wstring& path, const std::string& bytes)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    BOOL ok = WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+    return ok && written == bytes.size();
+}
+
+std::string ReadBytes(const std::wstring& path)
+{
+    std::string bytes;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return bytes;
+    char chunk[65536];
+    DWORD got = 0;
+    while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0)
+        bytes.append(chunk, got);
+    CloseHandle(file);
+    return bytes;
+}
+
+bool FileExists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::vector<std::wstring> FileNames(const std::wstring& directory)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((directory + L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            names.push_back(found.cFileName);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string Utf8(const std::wstring& text)
+{
+    int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string bytes(size_t(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), &bytes[0], size, nullptr, nullptr);
+    return bytes;
+}
+
+std::wstring Utf16(const std::string& bytes)
+{
+    int size = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), int(bytes.size()), nullptr, 0);
+    std::wstring text(size_t(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), int(bytes.size()), &text[0], size);
+    return text;
+}
+
+std::string Hex(const std::string& bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string hex;
+    for (unsigned char byte : bytes) {
+        if (!hex.empty())
+            hex += ' ';
+        hex += digits[byte >> 4];
+        hex += digits[byte & 15];
+    }
+    return hex;
+}
+
+TestEditor::TestEditor()
+{
+    // A hidden frame: a child edit control needs a parent, and a hidden
+    // one keeps the tests off the screen.
+    frame_ = CreateWindowExW(0, L"STATIC", L"test frame", WS_OVERLAPPEDWINDOW, 0, 0, 600, 400, nullptr,
+                             nullptr, nullptr, nullptr);
+    edit_ = CreateWindowExW(0, L"EDIT", L"",
+                            WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_WANTRETURN | ES_AUTOVSCROLL | ES_MULTILINE,
+                            0, 0, 584, 361, frame_, nullptr, nullptr, nullptr);
+    SendMessageW(edit_, EM_SETLIMITTEXT, 0, 0);
+    // The program's font: Wine's edit control has crashed on some texts in
+    // the default system font.
+    font_ = CreateFontW(22, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, L"MS Gothic");
+    SendMessageW(edit_, WM_SETFONT, WPARAM(font_), TRUE);
+    EditWindow = edit_;
+}
+
+TestEditor::~TestEditor()
+{
+    EditWindow = nullptr;
+    DestroyWindow(frame_);
+    DeleteObject(font_);
+}
+
+void TestEditor::SetText(const std::wstring& text)
+{
+    SetWindowTextW(edit_, text.c_str());
+}
+
+std::wstring TestEditor::Text() const
+{
+    int length = GetWindowTextLengthW(edit_);
+    std::wstring text(size_t(length) + 1, L'\0');
+    int copied = GetWindowTextW(edit_, &text[0], length + 1);
+    text.resize(size_t(copied));
+    return text;
+}
+
+static std::wstring WindowText(HWND window)
+{
+    WCHAR text[1024] = {};
+    GetWindowTextW(window, text, 1024);
+    return text;
+}
+
+static std::wstring ClassName(HWND window)
+{
+    WCHAR name[64] = {};
+    GetClassNameW(window, name, 64);
+    return name;
+}
+
+BoxSeen ReadBox(HWND box)
+{
+    BoxSeen seen;
+    seen.caption = WindowText(box);
+    seen.owner = GetWindow(box, GW_OWNER);
+    seen.topmost = (GetWindowLongW(box, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+    HICON errorIcon = LoadIconW(nullptr, IDI_ERROR);
+    for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(child))
+            continue;
+        std::wstring className = ClassName(child);
+        if (className == L"Button") {
+            seen.buttons.push_back(WindowText(child));
+            if (GetDlgCtrlID(child) == IDOK)
+                seen.okButton = true;
+        } else if (className == L"Static") {
+            LONG style = GetWindowLongW(child, GWL_STYLE);
+            if ((style & SS_TYPEMASK) == SS_ICON)
+                seen.errorIcon = HICON(SendMessageW(child, STM_GETICON, 0, 0)) == errorIcon;
+            else if (GetDlgCtrlID(child) == 0xFFFF)
+                seen.text = WindowText(child);
+        }
+    }
+    return seen;
+}
+
+BoxWatcher::BoxWatcher(DWORD processId) : processId_(processId), thread_([this] { Watch(); }) {}
+
+BoxWatcher::~BoxWatcher()
+{
+    Stop();
+}
+
+std::vector<BoxSeen> BoxWatcher::Stop()
+{
+    stop_ = true;
+    if (thread_.joinable())
+        thread_.join();
+    return seen_;
+}
+
+struct BoxSearch {
+    DWORD processId;
+    std::vector<HWND> boxes;
+};
+
+static BOOL CALLBACK CollectBox(HWND window, LPARAM context)
+{
+    auto* search = reinterpret_cast<BoxSearch*>(context);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == search->processId && IsWindowVisible(window) && ClassName(window) == L"#32770")
+        search->boxes.push_back(window);
+    return TRUE;
+}
+
+void BoxWatcher::Watch()
+{
+    std::set<HWND> dismissed;
+    while (!stop_) {
+        BoxSearch search{ processId_, {} };
+        EnumWindows(CollectBox, LPARAM(&search));
+        for (HWND box : search.boxes) {
+            if (dismissed.count(box))
+                continue;
+            seen_.push_back(ReadBox(box));
+            dismissed.insert(box);
+            PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(box, IDOK)));
+        }
+        Sleep(20);
+    }
+}

@@ -1,0 +1,87 @@
+// Helpers shared by the tests: temporary directories, files as bytes, a
+// hidden edit control like the program's, and a watcher for message boxes.
+#pragma once
+#include <windows.h>
+
+#include <string>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+// A new empty directory under the temporary directory, removed with all
+// it holds when the object goes. Path() ends in a backslash.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::wstring& Path() const { return path_; }
+
+private:
+    std::wstring path_;
+};
+
+void RemoveTree(const std::wstring& directory);
+bool WriteBytes(const std::wstring& path, const std::string& bytes);
+std::string ReadBytes(const std::wstring& path);
+bool FileExists(const std::wstring& path);
+// The names of the files in a directory, sorted.
+std::vector<std::wstring> FileNames(const std::wstring& directory);
+
+// UTF-8 for readable failure messages.
+std::string Utf8(const std::wstring& text);
+std::wstring Utf16(const std::string& bytes);
+std::string Hex(const std::string& bytes);
+
+// A hidden top-level window with one edit control of the program's style
+// and font, made the EditWindow of the storage code while it lives.
+class TestEditor {
+public:
+    TestEditor();
+    ~TestEditor();
+    TestEditor(const TestEditor&) = delete;
+    TestEditor& operator=(const TestEditor&) = delete;
+    HWND Edit() const { return edit_; }
+    void SetText(const std::wstring& text);
+    std::wstring Text() const;
+
+private:
+    HWND frame_ = nullptr;
+    HWND edit_ = nullptr;
+    HFONT font_ = nullptr;
+};
+
+// What a message box showed.
+struct BoxSeen {
+    std::wstring caption;
+    std::wstring text;
+    HWND owner = nullptr;
+    bool topmost = false;
+    bool errorIcon = false;
+    std::vector<std::wstring> buttons; // the visible buttons' texts
+    bool okButton = false;             // one of them is IDOK
+};
+
+// Finds the top-level dialog boxes of a process, records what each shows
+// and dismisses it with its OK button, on a thread of its own, until
+// stopped.
+class BoxWatcher {
+public:
+    explicit BoxWatcher(DWORD processId = GetCurrentProcessId());
+    ~BoxWatcher();
+    BoxWatcher(const BoxWatcher&) = delete;
+    BoxWatcher& operator=(const BoxWatcher&) = delete;
+    // Stops watching and gives every box seen.
+    std::vector<BoxSeen> Stop();
+
+private:
+    void Watch();
+    DWORD processId_;
+    std::atomic<bool> stop_{false};
+    std::vector<BoxSeen> seen_;
+    std::thread thread_;
+};
+
+// Reads what a message box shows.
+BoxSeen ReadBox(HWND box);

@@ -1,0 +1,139 @@
+// The main window: a frame around one edit control that holds the text.
+#include "main_window.h"
+
+#include "../storage/load_text.h"
+#include "../storage/save_name.h"
+#include "../storage/save_on_close.h"
+
+HFONT EditFont;
+
+// Set before the first save, so that a session end and the destruction
+// that may follow it save the text only once.
+static bool SaveDone;
+
+typedef LPWSTR*(WINAPI* CommandLineToArgvWFunction)(LPCWSTR commandLine, int* argumentCount);
+
+static void CreateEditControl(HWND window)
+{
+    const DWORD editStyle = WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_WANTRETURN | ES_AUTOVSCROLL | ES_MULTILINE;
+
+    EditWindow = CreateWindowExW(
+        /* dwExStyle    */ 0,
+        /* lpClassName  */ L"EDIT",
+        /* lpWindowName */ L"",
+        /* dwStyle      */ editStyle,
+        /* X, Y         */ 0, 0,
+        /* nWidth       */ 0,
+        /* nHeight      */ 0, // WM_SIZE gives the control its place
+        /* hWndParent   */ window,
+        /* hMenu        */ nullptr,
+        /* hInstance    */ nullptr,
+        /* lpParam      */ nullptr);
+
+    // The default limit of about 30,000 units would take no keystroke in a
+    // larger file and cut a large paste short; 0 sets the largest limit.
+    SendMessageW(EditWindow, EM_SETLIMITTEXT, 0, 0);
+
+    EditFont = CreateFontW(
+        /* cHeight         */ 22, // the character cell, in pixels
+        /* cWidth          */ 0,
+        /* cEscapement     */ 0,
+        /* cOrientation    */ 0,
+        /* cWeight         */ FW_NORMAL,
+        /* bItalic         */ FALSE,
+        /* bUnderline      */ FALSE,
+        /* bStrikeOut      */ FALSE,
+        /* iCharSet        */ DEFAULT_CHARSET,
+        /* iOutPrecision   */ OUT_DEFAULT_PRECIS,
+        /* iClipPrecision  */ CLIP_DEFAULT_PRECIS,
+        /* iQuality        */ DEFAULT_QUALITY,
+        /* iPitchAndFamily */ FIXED_PITCH | FF_MODERN,
+        /* pszFaceName     */ L"MS Gothic");
+    SendMessageW(EditWindow, WM_SETFONT, WPARAM(EditFont), TRUE);
+}
+
+// Loads the file named by the first command-line argument. The UTF-16
+// command line is split by shell32, taken from the system directory only
+// so that no DLL beside the executable or in the working directory is run.
+static void LoadFileFromCommandLine()
+{
+    HMODULE shell = LoadLibraryExW(L"shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (shell == nullptr)
+        return;
+
+    auto commandLineToArgvW = reinterpret_cast<CommandLineToArgvWFunction>(
+        reinterpret_cast<void (*)()>(GetProcAddress(shell, "CommandLineToArgvW")));
+    if (commandLineToArgvW != nullptr) {
+        int argumentCount = 0;
+        LPWSTR* arguments = commandLineToArgvW(GetCommandLineW(), &argumentCount);
+        if (arguments != nullptr) {
+            if (argumentCount > 1)
+                LoadTextFile(EditWindow, arguments[1]);
+            LocalFree(arguments);
+        }
+    }
+    FreeLibrary(shell);
+}
+
+static void OnCreate(HWND window)
+{
+    CreateEditControl(window);
+    LoadFileFromCommandLine();
+}
+
+static void OnSize(int width, int height)
+{
+    MoveWindow(EditWindow, 0, 0, width, height, TRUE);
+}
+
+static void OnSetFocus()
+{
+    SetFocus(EditWindow);
+}
+
+static void SaveOnce()
+{
+    if (SaveDone)
+        return;
+    SaveDone = true;
+    SaveOnClose();
+}
+
+// At log-off or shutdown the process may end without any WM_DESTROY.
+static void OnEndSession(BOOL ending)
+{
+    if (ending)
+        SaveOnce();
+}
+
+static void OnDestroy()
+{
+    // The edit control still exists: the system destroys the children
+    // after the parent's WM_DESTROY.
+    SaveOnce();
+    if (EditFont != nullptr)
+        DeleteObject(EditFont);
+    PostQuitMessage(0);
+}
+
+LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CREATE:
+        OnCreate(window);
+        return 0;
+    case WM_SIZE:
+        OnSize(LOWORD(lParam), HIWORD(lParam));
+        return 0;
+    case WM_SETFOCUS:
+        OnSetFocus();
+        return 0;
+    case WM_DESTROY:
+        OnDestroy();
+        return 0;
+    case WM_ENDSESSION:
+        OnEndSession(BOOL(wParam));
+        break; // the rest is the system's
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
