@@ -161,10 +161,13 @@ std::wstring TestEditor::Text() const
     return text;
 }
 
+// Asks the window itself, so that it works for a control of another
+// thread or process too.
 static std::wstring WindowText(HWND window)
 {
     WCHAR text[1024] = {};
-    GetWindowTextW(window, text, 1024);
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, 1024, LPARAM(text), SMTO_ABORTIFHUNG, 5000, &copied);
     return text;
 }
 
@@ -175,13 +178,72 @@ static std::wstring ClassName(HWND window)
     return name;
 }
 
+// The pixels of a bitmap as 32-bit rows.
+static std::string BitmapBits(HDC dc, HBITMAP bitmap, int width, int height)
+{
+    BITMAPINFO format = {};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = width;
+    format.bmiHeader.biHeight = height;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    std::string pixels(size_t(width) * size_t(height) * 4, '\0');
+    GetDIBits(dc, bitmap, 0, UINT(height), &pixels[0], &format, DIB_RGB_COLORS);
+    for (size_t i = 3; i < pixels.size(); i += 4)
+        pixels[i] = 0; // no alpha on the screen
+    return pixels;
+}
+
+// Whether an icon control of another process shows this icon: its handle
+// means nothing here, so what the screen shows is compared with the icon
+// drawn here on the same background.
+static bool ShowsIcon(HWND control, HICON icon)
+{
+    UpdateWindow(GetParent(control));
+    RECT rect = {};
+    GetWindowRect(control, &rect);
+    int width = rect.right - rect.left;
+    int height = rect.bottom - rect.top;
+    if (width <= 0 || height <= 0)
+        return false;
+
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP shown = CreateCompatibleBitmap(screen, width, height);
+    HBITMAP drawn = CreateCompatibleBitmap(screen, width, height);
+
+    HGDIOBJ previous = SelectObject(memory, shown);
+    BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+    COLORREF background = GetPixel(memory, 0, 0);
+
+    SelectObject(memory, drawn);
+    HBRUSH brush = CreateSolidBrush(background);
+    RECT whole = { 0, 0, width, height };
+    FillRect(memory, &whole, brush);
+    DeleteObject(brush);
+    DrawIconEx(memory, 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL | DI_DEFAULTSIZE);
+    SelectObject(memory, previous);
+
+    bool same = BitmapBits(memory, shown, width, height) == BitmapBits(memory, drawn, width, height);
+    DeleteObject(shown);
+    DeleteObject(drawn);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return same;
+}
+
 BoxSeen ReadBox(HWND box)
 {
     BoxSeen seen;
-    seen.caption = WindowText(box);
+    WCHAR caption[256] = {};
+    GetWindowTextW(box, caption, 256);
+    seen.caption = caption;
     seen.owner = GetWindow(box, GW_OWNER);
     seen.topmost = (GetWindowLongW(box, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
     HICON errorIcon = LoadIconW(nullptr, IDI_ERROR);
+    DWORD boxProcess = 0;
+    GetWindowThreadProcessId(box, &boxProcess);
+    bool ownProcess = boxProcess == GetCurrentProcessId();
     for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
         if (!IsWindowVisible(child))
             continue;
@@ -193,7 +255,8 @@ BoxSeen ReadBox(HWND box)
         } else if (className == L"Static") {
             LONG style = GetWindowLongW(child, GWL_STYLE);
             if ((style & SS_TYPEMASK) == SS_ICON)
-                seen.errorIcon = HICON(SendMessageW(child, STM_GETICON, 0, 0)) == errorIcon;
+                seen.errorIcon = ownProcess ? HICON(SendMessageW(child, STM_GETICON, 0, 0)) == errorIcon
+                                            : ShowsIcon(child, errorIcon);
             else if (GetDlgCtrlID(child) == 0xFFFF)
                 seen.text = WindowText(child);
         }

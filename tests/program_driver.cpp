@@ -1,0 +1,168 @@
+#include "program_driver.h"
+
+static std::wstring TestDir()
+{
+    WCHAR path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring dir = path;
+    return dir.substr(0, dir.rfind(L'\\') + 1);
+}
+
+Program::Program() : dir_(std::make_shared<TempDir>())
+{
+    CopyFileW((TestDir() + L"talvrin.exe").c_str(), ExePath().c_str(), FALSE);
+}
+
+Program::Program(const Program& sibling, bool) : dir_(sibling.dir_) {}
+
+Program::~Program()
+{
+    if (process_ != nullptr) {
+        if (Running())
+            TerminateProcess(process_, 1);
+        WaitForSingleObject(process_, 5000);
+        CloseHandle(process_);
+    }
+}
+
+struct WindowSearch {
+    DWORD processId;
+    HWND found;
+};
+
+static BOOL CALLBACK FindMainWindow(HWND window, LPARAM context)
+{
+    auto* search = reinterpret_cast<WindowSearch*>(context);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    WCHAR className[16] = {};
+    GetClassNameW(window, className, 16);
+    if (owner == search->processId && lstrcmpW(className, L"E") == 0) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+bool Program::Start(const std::wstring& arguments, const std::wstring& workingDir)
+{
+    std::wstring commandLine = L"\"" + ExePath() + L"\"";
+    if (!arguments.empty())
+        commandLine += L" " + arguments;
+    std::wstring directory = workingDir.empty() ? Dir() : workingDir;
+
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessW(ExePath().c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, directory.c_str(),
+                        &startup, &info))
+        return false;
+    CloseHandle(info.hThread);
+    process_ = info.hProcess;
+    processId_ = info.dwProcessId;
+
+    // The text is loaded inside the window's creation, so once the loop
+    // waits for input the window is whole.
+    WaitForInputIdle(process_, 20000);
+    WindowSearch search{ processId_, nullptr };
+    WaitFor([&] {
+        search.found = nullptr;
+        EnumWindows(FindMainWindow, LPARAM(&search));
+        return search.found != nullptr && IsWindowVisible(search.found);
+    }, 20000);
+    window_ = search.found;
+    edit_ = window_ ? FindWindowExW(window_, nullptr, L"EDIT", nullptr) : nullptr;
+    return window_ != nullptr;
+}
+
+std::wstring Program::Text() const
+{
+    DWORD_PTR length = 0;
+    SendMessageTimeoutW(edit_, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length);
+    std::wstring text(size_t(length) + 1, L'\0');
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(edit_, WM_GETTEXT, length + 1, LPARAM(&text[0]), SMTO_ABORTIFHUNG, 5000, &copied);
+    text.resize(size_t(copied));
+    return text;
+}
+
+static HWND FocusOf(HWND window)
+{
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
+    return info.hwndFocus;
+}
+
+bool Program::Activate()
+{
+    return WaitFor([&] {
+        if (GetForegroundWindow() != window_)
+            SetForegroundWindow(window_);
+        return GetForegroundWindow() == window_ && FocusOf(window_) == edit_;
+    });
+}
+
+DWORD Program::WaitForExit(DWORD milliseconds)
+{
+    DWORD code = STILL_ACTIVE;
+    if (WaitForSingleObject(process_, milliseconds) == WAIT_OBJECT_0)
+        GetExitCodeProcess(process_, &code);
+    return code;
+}
+
+bool Program::Running() const
+{
+    return WaitForSingleObject(process_, 0) == WAIT_TIMEOUT;
+}
+
+std::vector<std::wstring> Program::Saves() const
+{
+    std::vector<std::wstring> saves;
+    for (const std::wstring& name : FileNames(Dir()))
+        if (name != L"talvrin.exe")
+            saves.push_back(name);
+    return saves;
+}
+
+static INPUT KeyInput(WORD virtualKey, bool down)
+{
+    INPUT input = {};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = virtualKey;
+    input.ki.wScan = WORD(MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+    return input;
+}
+
+void PressKeys(const std::vector<WORD>& held, WORD virtualKey)
+{
+    std::vector<INPUT> inputs;
+    for (WORD key : held)
+        inputs.push_back(KeyInput(key, true));
+    inputs.push_back(KeyInput(virtualKey, true));
+    inputs.push_back(KeyInput(virtualKey, false));
+    for (auto key = held.rbegin(); key != held.rend(); ++key)
+        inputs.push_back(KeyInput(*key, false));
+    SendInput(UINT(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+void PressKey(WORD virtualKey)
+{
+    PressKeys({}, virtualKey);
+}
+
+void TypeText(const std::wstring& text)
+{
+    std::vector<INPUT> inputs;
+    for (wchar_t unit : text) {
+        for (bool down : { true, false }) {
+            INPUT input = {};
+            input.type = INPUT_KEYBOARD;
+            input.ki.wScan = WORD(unit);
+            input.ki.dwFlags = KEYEVENTF_UNICODE | (down ? 0 : KEYEVENTF_KEYUP);
+            inputs.push_back(input);
+        }
+    }
+    SendInput(UINT(inputs.size()), inputs.data(), sizeof(INPUT));
+}

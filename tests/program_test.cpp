@@ -1,0 +1,517 @@
+// The real talvrin.exe, started under the platform and used through its
+// window: command lines, keys and messages in, files and exit codes out.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "../storage/save_name.h"
+#include "program_driver.h"
+
+namespace {
+
+ULONGLONG LocalSeconds()
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    FILETIME file;
+    SystemTimeToFileTime(&now, &file);
+    return ((ULONGLONG(file.dwHighDateTime) << 32) | file.dwLowDateTime) / 10000000;
+}
+
+// The save names that a text with these first units may take from first
+// to last second.
+std::vector<std::wstring> SaveNamesBetween(const std::wstring& text, ULONGLONG first, ULONGLONG last)
+{
+    std::vector<std::wstring> names;
+    for (ULONGLONG second = first; second <= last; ++second) {
+        ULONGLONG ticks = second * 10000000;
+        FILETIME file = { DWORD(ticks), DWORD(ticks >> 32) };
+        SYSTEMTIME time;
+        FileTimeToSystemTime(&file, &time);
+        WCHAR name[MAX_PATH];
+        MakeSavePath(L"", text.substr(0, 5).c_str(), time, name);
+        names.push_back(name);
+    }
+    return names;
+}
+
+bool Contains(const std::vector<std::wstring>& names, const std::wstring& name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+std::wstring Quoted(const std::wstring& path)
+{
+    return L"\"" + path + L"\"";
+}
+
+TEST(TypicalRun, EditedTextIsSavedBesideTheExecutableOnEsc)
+{
+    TempDir inputDir;
+    std::wstring input = inputDir.Path() + L"notes.txt";
+    const std::string original = "Meeting notes\r\n- budget \xE2\x9C\x93\r\n";
+    ASSERT_TRUE(WriteBytes(input, original));
+
+    Program program;
+    ULONGLONG before = LocalSeconds();
+    ASSERT_TRUE(program.Start(Quoted(input)));
+    EXPECT_EQ(program.Text(), Utf16(original));
+
+    ASSERT_TRUE(program.Activate());
+    PressKeys({ VK_CONTROL }, VK_END);
+    TypeText(L"- done \u65E5");
+    ASSERT_TRUE(WaitFor([&] { return program.Text() == Utf16(original) + L"- done \u65E5"; }));
+    PressKey(VK_ESCAPE);
+    EXPECT_EQ(program.WaitForExit(), 0u);
+    ULONGLONG after = LocalSeconds();
+
+    std::vector<std::wstring> saves = program.Saves();
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_TRUE(Contains(SaveNamesBetween(L"Meeti", before, after), saves[0])) << Utf8(saves[0]);
+    EXPECT_EQ(ReadBytes(program.Dir() + saves[0]), original + "- done \xE6\x97\xA5");
+    EXPECT_EQ(ReadBytes(input), original);
+    EXPECT_EQ(FileNames(inputDir.Path()).size(), 1u);
+}
+
+// Types a line into a started program and waits until the control has it.
+bool TypeIntoProgram(Program& program, const std::wstring& text)
+{
+    if (!program.Activate())
+        return false;
+    TypeText(text);
+    return WaitFor([&] { return program.Text() == text; });
+}
+
+struct CloseWay {
+    const char* name;
+    void (*close)(HWND window);
+};
+
+TEST(Closing, EveryWayOfClosingSavesWithoutAsking)
+{
+    const CloseWay ways[] = {
+        { "Esc", [](HWND) { PressKey(VK_ESCAPE); } },
+        { "Shift+Esc", [](HWND) { PressKeys({ VK_SHIFT }, VK_ESCAPE); } },
+        { "Alt+F4", [](HWND) { PressKeys({ VK_MENU }, VK_F4); } },
+        { "Close on the window menu", [](HWND window) { PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0); } },
+        { "WM_CLOSE", [](HWND window) { PostMessageW(window, WM_CLOSE, 0, 0); } },
+    };
+    for (const CloseWay& way : ways) {
+        Program program;
+        ASSERT_TRUE(program.Start()) << way.name;
+        ASSERT_TRUE(TypeIntoProgram(program, L"closed by key")) << way.name;
+        way.close(program.Window());
+        EXPECT_EQ(program.WaitForExit(), 0u) << way.name;
+        std::vector<std::wstring> saves = program.Saves();
+        ASSERT_EQ(saves.size(), 1u) << way.name;
+        EXPECT_EQ(ReadBytes(program.Dir() + saves[0]), "closed by key") << way.name;
+    }
+}
+
+TEST(Closing, AltEscDoesNotClose)
+{
+    Program program;
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(TypeIntoProgram(program, L"still here"));
+    PressKeys({ VK_MENU }, VK_ESCAPE);
+    // Keys after it arrive, so Alt+Esc has been handled by then.
+    ASSERT_TRUE(program.Activate());
+    TypeText(L"!");
+    ASSERT_TRUE(WaitFor([&] { return program.Text() == L"still here!"; }));
+    EXPECT_TRUE(program.Running());
+    EXPECT_TRUE(program.Saves().empty());
+
+    PostMessageW(program.Window(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.WaitForExit(), 0u);
+    ASSERT_EQ(program.Saves().size(), 1u);
+}
+
+TEST(Closing, AnEmptyTextWritesNothing)
+{
+    Program program;
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(program.Activate());
+    PressKey(VK_ESCAPE);
+    EXPECT_EQ(program.WaitForExit(), 0u);
+    EXPECT_TRUE(program.Saves().empty());
+}
+
+// The same file named by a path that begins with a slash: under Wine its
+// Unix path, on Windows its path from the root of the current drive.
+std::wstring SlashPath(const std::wstring& path)
+{
+    typedef char*(CDECL * UnixFileName)(LPCWSTR dosName);
+    auto unixFileName = reinterpret_cast<UnixFileName>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (unixFileName != nullptr) {
+        char* name = unixFileName(path.c_str());
+        std::wstring slashPath = name ? Utf16(name) : std::wstring();
+        HeapFree(GetProcessHeap(), 0, name);
+        return slashPath;
+    }
+    std::wstring rooted = path.substr(2);
+    std::replace(rooted.begin(), rooted.end(), L'\\', L'/');
+    return rooted;
+}
+
+struct CommandLineCase {
+    const char* name;
+    std::wstring fileName;    // written in the input directory
+    bool relative;            // named relative to the working directory
+    bool slashPath;           // named as /dir/file, from the root of the drive
+    std::wstring extra;       // more arguments after the first
+};
+
+TEST(CommandLine, TheFirstArgumentIsTheFileToLoad)
+{
+    const CommandLineCase cases[] = {
+        { "plain path", L"plain.txt", false, false, L"" },
+        { "two more arguments are ignored", L"first.txt", false, false, L" second.txt \"third one.txt\"" },
+        { "quoted path with spaces", L"with some spaces.txt", false, false, L"" },
+        { "outside the 8-bit code page", L"\u65E5\u672C\u8A9E \u03B1\u03B2 \U0001F600.txt", false, false, L"" },
+        { "begins with a hyphen", L"-notes.txt", true, false, L"" },
+        { "begins with a slash", L"slash.txt", false, true, L"" },
+        { "relative to the working directory", L"relative.txt", true, false, L"" },
+    };
+    for (const CommandLineCase& c : cases) {
+        TempDir inputDir;
+        std::wstring content = L"loaded: " + c.fileName;
+        ASSERT_TRUE(WriteBytes(inputDir.Path() + c.fileName, Utf8(content))) << c.name;
+        ASSERT_TRUE(WriteBytes(inputDir.Path() + L"second.txt", "second")) << c.name;
+
+        std::wstring argument = inputDir.Path() + c.fileName;
+        if (c.relative)
+            argument = c.fileName;
+        if (c.slashPath)
+            argument = SlashPath(argument);
+        Program program;
+        ASSERT_TRUE(program.Start(Quoted(argument) + c.extra, inputDir.Path())) << c.name;
+        EXPECT_EQ(program.Text(), content) << c.name;
+
+        PostMessageW(program.Window(), WM_CLOSE, 0, 0);
+        EXPECT_EQ(program.WaitForExit(), 0u) << c.name;
+        // The save goes beside the executable, never to the working
+        // directory, and the loaded file is left as it was.
+        std::vector<std::wstring> saves = program.Saves();
+        ASSERT_EQ(saves.size(), 1u) << c.name;
+        EXPECT_EQ(ReadBytes(program.Dir() + saves[0]), Utf8(content)) << c.name;
+        EXPECT_EQ(FileNames(inputDir.Path()).size(), 2u) << c.name;
+        EXPECT_EQ(ReadBytes(inputDir.Path() + c.fileName), Utf8(content)) << c.name;
+    }
+}
+
+TEST(CommandLine, UnquotedSpacesSplitTheArgument)
+{
+    TempDir inputDir;
+    ASSERT_TRUE(WriteBytes(inputDir.Path() + L"two words.txt", "whole"));
+    ASSERT_TRUE(WriteBytes(inputDir.Path() + L"two", "first word"));
+    Program program;
+    ASSERT_TRUE(program.Start(L"two words.txt", inputDir.Path()));
+    EXPECT_EQ(program.Text(), L"first word");
+}
+
+TEST(CommandLine, NoArgumentOrAMissingFileStartsEmpty)
+{
+    TempDir inputDir;
+    for (const std::wstring& arguments : { std::wstring(), Quoted(inputDir.Path() + L"missing.txt") }) {
+        Program program;
+        ASSERT_TRUE(program.Start(arguments));
+        EXPECT_EQ(program.Text(), L"") << Utf8(arguments);
+        PostMessageW(program.Window(), WM_CLOSE, 0, 0);
+        EXPECT_EQ(program.WaitForExit(), 0u);
+        EXPECT_TRUE(program.Saves().empty());
+    }
+}
+
+RECT ClientRect(HWND window)
+{
+    RECT rect = {};
+    GetClientRect(window, &rect);
+    return rect;
+}
+
+// The edit control's place in its parent's client area.
+RECT ChildRect(HWND child)
+{
+    RECT rect = {};
+    GetWindowRect(child, &rect);
+    MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+std::string Describe(const RECT& rect)
+{
+    return std::to_string(rect.left) + "," + std::to_string(rect.top) + " to " + std::to_string(rect.right) + ","
+           + std::to_string(rect.bottom);
+}
+
+bool SameRect(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+TEST(Window, IsTheTitledFrameAroundOneEditControl)
+{
+    Program program;
+    ASSERT_TRUE(program.Start());
+    HWND window = program.Window();
+
+    WCHAR text[64] = {};
+    GetWindowTextW(window, text, 64);
+    EXPECT_STREQ(text, L"Talvrin");
+    // The system adds WS_CLIPSIBLINGS and WS_EX_WINDOWEDGE to an overlapped
+    // window.
+    EXPECT_EQ(DWORD(GetWindowLongW(window, GWL_STYLE)), 0x10CF0000u | WS_CLIPSIBLINGS);
+    EXPECT_EQ(DWORD(GetWindowLongW(window, GWL_EXSTYLE)), DWORD(WS_EX_WINDOWEDGE));
+    RECT outer = {};
+    GetWindowRect(window, &outer);
+    EXPECT_EQ(outer.right - outer.left, 600);
+    EXPECT_EQ(outer.bottom - outer.top, 400);
+    EXPECT_EQ(GetMenu(window), nullptr);
+
+    HWND edit = GetWindow(window, GW_CHILD);
+    ASSERT_EQ(edit, program.Edit());
+    EXPECT_EQ(GetWindow(edit, GW_HWNDNEXT), nullptr) << "one child only";
+    GetClassNameW(edit, text, 64);
+    EXPECT_STREQ(text, L"Edit");
+    EXPECT_EQ(DWORD(GetWindowLongW(edit, GWL_STYLE)), 0x50201044u);
+    EXPECT_EQ(GetWindowLongW(edit, GWL_EXSTYLE), 0);
+    // The display may still move the new window into place.
+    EXPECT_TRUE(WaitFor([&] { return SameRect(ChildRect(edit), ClientRect(window)); }))
+        << Describe(ChildRect(edit)) << " in " << Describe(ClientRect(window));
+}
+
+TEST(Window, LinesAre22PixelsHigh)
+{
+    TempDir inputDir;
+    ASSERT_TRUE(WriteBytes(inputDir.Path() + L"lines.txt", "one\r\ntwo\r\nthree"));
+    Program program;
+    ASSERT_TRUE(program.Start(Quoted(inputDir.Path() + L"lines.txt")));
+    LRESULT first = SendMessageW(program.Edit(), EM_POSFROMCHAR, 0, 0);
+    LRESULT third = SendMessageW(program.Edit(), EM_POSFROMCHAR, 10, 0);
+    EXPECT_EQ(short(HIWORD(third)) - short(HIWORD(first)), 2 * 22);
+}
+
+TEST(Window, TheEditControlCoversTheClientAreaThroughEveryResize)
+{
+    Program program;
+    ASSERT_TRUE(program.Start());
+    HWND window = program.Window();
+    HWND edit = program.Edit();
+    auto covered = [&] { return SameRect(ChildRect(edit), ClientRect(window)); };
+
+    SetWindowPos(window, nullptr, 0, 0, 812, 517, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_TRUE(WaitFor(covered));
+    EXPECT_EQ(ClientRect(window).right, ChildRect(edit).right);
+
+    ShowWindow(window, SW_MAXIMIZE);
+    EXPECT_TRUE(WaitFor([&] { return IsZoomed(window) && covered(); }));
+
+    ShowWindow(window, SW_MINIMIZE);
+    EXPECT_TRUE(WaitFor([&] { return IsIconic(window) && covered(); }));
+
+    ShowWindow(window, SW_RESTORE);
+    EXPECT_TRUE(WaitFor([&] { return !IsIconic(window) && covered(); }));
+    RECT client = ClientRect(window);
+    EXPECT_GT(client.right, 0);
+    EXPECT_GT(client.bottom, 0);
+}
+
+TEST(Window, LongLinesWrapWithNoHorizontalScrolling)
+{
+    TempDir inputDir;
+    std::string line;
+    while (line.size() < 2000)
+        line += "words wrap at the right edge ";
+    ASSERT_TRUE(WriteBytes(inputDir.Path() + L"long.txt", line));
+    Program program;
+    ASSERT_TRUE(program.Start(Quoted(inputDir.Path() + L"long.txt")));
+    LRESULT narrow = SendMessageW(program.Edit(), EM_GETLINECOUNT, 0, 0);
+    EXPECT_GT(narrow, 1);
+    SetWindowPos(program.Window(), nullptr, 0, 0, 1200, 400, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_TRUE(WaitFor([&] { return SendMessageW(program.Edit(), EM_GETLINECOUNT, 0, 0) < narrow; }));
+    EXPECT_EQ(GetWindowLongW(program.Edit(), GWL_STYLE) & WS_HSCROLL, 0);
+}
+
+TEST(Window, TheFocusReturnsToTheEditControlOnActivation)
+{
+    Program program;
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(TypeIntoProgram(program, L"caret here"));
+
+    // Another window takes the foreground, then the program's comes back.
+    HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200,
+                                 nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(WaitFor([&] {
+        SetForegroundWindow(other);
+        return GetForegroundWindow() == other;
+    }));
+    EXPECT_TRUE(program.Activate());
+    TypeText(L"!");
+    EXPECT_TRUE(WaitFor([&] { return program.Text() == L"caret here!"; }));
+    DestroyWindow(other);
+}
+
+TEST(SaveFailure, TheBoxIsShownOnceAndTheProgramStillEndsWithZero)
+{
+    Program program;
+    TempDir elsewhere; // the working directory may not be the one that goes
+    ASSERT_TRUE(program.Start(L"", elsewhere.Path()));
+    ASSERT_TRUE(TypeIntoProgram(program, L"nowhere to go"));
+
+    // Root may write anywhere, so the directory goes away instead.
+    std::wstring dir = program.Dir();
+    std::wstring moved = dir.substr(0, dir.size() - 1) + L"-moved";
+    ASSERT_TRUE(MoveFileW(dir.c_str(), moved.c_str())) << GetLastError();
+
+    BoxWatcher watcher(program.ProcessId());
+    PressKey(VK_ESCAPE);
+    DWORD code = program.WaitForExit();
+    std::vector<BoxSeen> boxes = watcher.Stop();
+    std::vector<std::wstring> left = FileNames(moved + L"\\");
+    bool recreated = FileExists(dir);
+    MoveFileW(moved.c_str(), dir.c_str());
+
+    EXPECT_EQ(code, 0u);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, L"保存エラー");
+    EXPECT_EQ(boxes[0].text, L"ファイルを保存できませんでした。\n書き込み権限のある場所に移動して使用してください。");
+    EXPECT_EQ(boxes[0].owner, nullptr);
+    EXPECT_TRUE(boxes[0].topmost) << "system-modal";
+    EXPECT_TRUE(boxes[0].errorIcon);
+    EXPECT_EQ(boxes[0].buttons.size(), 1u);
+    EXPECT_TRUE(boxes[0].okButton);
+    EXPECT_EQ(left, std::vector<std::wstring>{ L"talvrin.exe" });
+    EXPECT_FALSE(recreated);
+}
+
+TEST(SessionEnd, TheTextIsSavedOnceWhenTheSessionEnds)
+{
+    Program program;
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(TypeIntoProgram(program, L"log-off"));
+
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutW(program.Window(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 10000,
+                        &answer);
+    EXPECT_NE(answer, 0u) << "the session may end";
+    SendMessageTimeoutW(program.Window(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 10000, &answer);
+    std::vector<std::wstring> saves = program.Saves();
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(ReadBytes(program.Dir() + saves[0]), "log-off");
+
+    // A close after it saves nothing again.
+    PostMessageW(program.Window(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.WaitForExit(), 0u);
+    EXPECT_EQ(program.Saves(), saves);
+}
+
+TEST(SessionEnd, ASessionThatGoesOnSavesNothing)
+{
+    Program program;
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(TypeIntoProgram(program, L"cancelled"));
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutW(program.Window(), WM_ENDSESSION, FALSE, 0, SMTO_ABORTIFHUNG, 10000, &answer);
+    EXPECT_TRUE(program.Saves().empty());
+    PostMessageW(program.Window(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.WaitForExit(), 0u);
+    EXPECT_EQ(program.Saves().size(), 1u);
+}
+
+std::wstring LongText(size_t units)
+{
+    std::wstring text;
+    for (int line = 0; text.size() < units; ++line)
+        text += L"line " + std::to_wstring(line) + L" of a text longer than the default limit\r\n";
+    return text;
+}
+
+TEST(LargeText, ALoadedFileOver40000CharactersStillTakesTyping)
+{
+    TempDir inputDir;
+    std::wstring text = LongText(45000);
+    ASSERT_TRUE(WriteBytes(inputDir.Path() + L"big.txt", Utf8(text)));
+    Program program;
+    ASSERT_TRUE(program.Start(Quoted(inputDir.Path() + L"big.txt")));
+    ASSERT_EQ(program.Text().size(), text.size());
+    ASSERT_TRUE(program.Activate());
+    PressKeys({ VK_CONTROL }, VK_END);
+    TypeText(L"abc");
+    ASSERT_TRUE(WaitFor([&] { return program.Text() == text + L"abc"; }));
+    PressKey(VK_ESCAPE);
+    EXPECT_EQ(program.WaitForExit(), 0u);
+    std::vector<std::wstring> saves = program.Saves();
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_TRUE(ReadBytes(program.Dir() + saves[0]) == Utf8(text + L"abc"));
+}
+
+bool PutOnClipboard(const std::wstring& text)
+{
+    if (!OpenClipboard(nullptr))
+        return false;
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+    bool put = false;
+    if (block != nullptr) {
+        memcpy(GlobalLock(block), text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+        GlobalUnlock(block);
+        put = SetClipboardData(CF_UNICODETEXT, block) != nullptr;
+        if (!put)
+            GlobalFree(block);
+    }
+    CloseClipboard();
+    return put;
+}
+
+TEST(LargeText, APasteOver40000CharactersArrivesWhole)
+{
+    std::wstring text = LongText(48000);
+    ASSERT_TRUE(PutOnClipboard(text));
+    Program program;
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(program.Activate());
+    PressKeys({ VK_CONTROL }, 'V');
+    ASSERT_TRUE(WaitFor([&] { return program.Text().size() == text.size(); }));
+    PressKey(VK_ESCAPE);
+    EXPECT_EQ(program.WaitForExit(), 0u);
+    std::vector<std::wstring> saves = program.Saves();
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_TRUE(ReadBytes(program.Dir() + saves[0]) == Utf8(text));
+}
+
+TEST(Instances, TwoClosedInTheSameSecondWithTheSameStartLeaveTwoFiles)
+{
+    // Closed together, the two saves nearly always fall in one second;
+    // a few tries make sure that case is seen.
+    bool sameSecond = false;
+    for (int attempt = 0; attempt < 5 && !sameSecond; ++attempt) {
+        Program first;
+        Program second(first, true);
+        ASSERT_TRUE(first.Start());
+        ASSERT_TRUE(second.Start());
+        ASSERT_TRUE(TypeIntoProgram(first, L"Hello one"));
+        ASSERT_TRUE(TypeIntoProgram(second, L"Hello two"));
+
+        PostMessageW(first.Window(), WM_CLOSE, 0, 0);
+        PostMessageW(second.Window(), WM_CLOSE, 0, 0);
+        EXPECT_EQ(first.WaitForExit(), 0u);
+        EXPECT_EQ(second.WaitForExit(), 0u);
+
+        std::vector<std::wstring> saves = first.Saves();
+        ASSERT_EQ(saves.size(), 2u);
+        std::vector<std::string> texts = { ReadBytes(first.Dir() + saves[0]), ReadBytes(first.Dir() + saves[1]) };
+        std::sort(texts.begin(), texts.end());
+        EXPECT_EQ(texts, (std::vector<std::string>{ "Hello one", "Hello two" }));
+
+        // Sorted, Hello_<time>.txt comes before Hello_<time>_2.txt.
+        std::wstring plain = saves[0].substr(0, saves[0].size() - 4);
+        if (saves[1] == plain + L"_2.txt")
+            sameSecond = true;
+        else
+            EXPECT_NE(saves[0].substr(0, 21), saves[1].substr(0, 21)) << "same second, no number";
+    }
+    EXPECT_TRUE(sameSecond);
+}
+
+} // namespace
