@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Takes docs/screenshot.png: Talvrin under Wine on an Xvfb display of its
+# own, showing a short sample text.
+set -euo pipefail
+. "$(dirname "$0")/common.sh"
+
+need_build_tools /usr/bin/Xvfb=xvfb /usr/bin/xdotool=xdotool /usr/bin/import=imagemagick
+configure_and_build --target talvrin >/dev/null
+trap 'stop_wine; stop_display; rm -rf "$work"' EXIT
+work=$(mktemp -d)
+start_display
+start_wine
+
+# A copy of its own, so the save it makes on closing goes nowhere that matters.
+cp "$BUILD/bin/talvrin.exe" "$work/"
+cat >"$work/sample.txt" <<'TEXT'
+Meeting notes, 7 June
+
+- Budget: agreed as drafted; the figures go to finance by Friday.
+- The release moves to the week after next, so that the translators have time for the last strings.
+- Open question: who takes the support rota in August?
+
+Closing this window in any way saves the whole text beside talvrin.exe, as Meeti_YYYYMMDD_hhmmss.txt.
+TEXT
+"$WINE" "$work/talvrin.exe" "$("$WINE" winepath -w "$work/sample.txt" 2>/dev/null)" &
+program=$!
+window=
+for _ in $(seq 100); do
+    window=$(xdotool search --name '^Talvrin$' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
+    sleep 0.1
+done
+[ -n "$window" ] || { echo "screenshot.sh: the window did not appear" >&2; exit 1; }
+sleep 1
+import -window "$window" "$ROOT/docs/screenshot.png"
+xdotool key --window "$window" Escape 2>/dev/null || true
+wait "$program" || true
+echo "Wrote docs/screenshot.png"
