@@ -24,5 +24,5 @@ if [ $# -eq 1 ]; then
     # Wine sees the Linux file system as drive Z:.
     args+=("$(WINEDEBUG=-all "$WINE" winepath -w "$1" 2>/dev/null)")
 fi
-echo "Saved files go beside the executable: $BUILD/"
-"$WINE" "$BUILD/talvrin.exe" "${args[@]}"
+echo "Saved files go beside the executable: $BUILD/bin/"
+"$WINE" "$BUILD/bin/talvrin.exe" "${args[@]}"
