@@ -17,14 +17,20 @@ static void CreateEditControl(HWND window)
 {
     const DWORD editStyle = WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_WANTRETURN | ES_AUTOVSCROLL | ES_MULTILINE;
 
+    // Created at the client size it is about to get from WM_SIZE, so that a
+    // loaded text is wrapped once, at its real width, and not first at
+    // width 0 (a line per character for text without spaces).
+    RECT client;
+    GetClientRect(window, &client);
+
     EditWindow = CreateWindowExW(
         /* dwExStyle    */ 0,
         /* lpClassName  */ L"EDIT",
         /* lpWindowName */ L"",
         /* dwStyle      */ editStyle,
         /* X, Y         */ 0, 0,
-        /* nWidth       */ 0,
-        /* nHeight      */ 0, // WM_SIZE gives the control its place
+        /* nWidth       */ client.right,
+        /* nHeight      */ client.bottom,
         /* hWndParent   */ window,
         /* hMenu        */ nullptr,
         /* hInstance    */ nullptr,
