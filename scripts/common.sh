@@ -43,11 +43,11 @@ use_utf8_locale() {
     esac
 }
 
-# A prefix of the build tree's own, a persistent server for it, and no
-# debugger: a crash fails at once instead of hanging.
+# A prefix of the build tree's own (or the one given), a persistent server
+# for it, and no debugger: a crash fails at once instead of hanging.
 start_wine() {
     use_utf8_locale
-    export WINEPREFIX="$BUILD/wineprefix" WINEARCH=win64 WINEDEBUG=-all
+    export WINEPREFIX="${1:-$BUILD/wineprefix}" WINEARCH=win64 WINEDEBUG=-all
     export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d"
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         echo "Making the Wine prefix $WINEPREFIX (once)"
@@ -63,7 +63,7 @@ start_wine() {
 }
 
 stop_wine() {
-    [ -n "${WINE_STARTED:-}" ] && WINEPREFIX="$BUILD/wineprefix" wineserver -k 2>/dev/null
+    [ -n "${WINE_STARTED:-}" ] && wineserver -k 2>/dev/null
     WINE_STARTED=
 }
 

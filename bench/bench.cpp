@@ -1,0 +1,402 @@
+// Measures talvrin.exe against the floor program and Wine's notepad: the
+// time until the window holds the whole text, the time from Esc until the
+// process has ended with its file written, and the peak memory, over
+// generated UTF-8 files of several sizes.
+//
+// bench.exe WORKDIR TALVRIN FLOOR RUNS KIND:MIB...   (writes WORKDIR\results.tsv)
+// where KIND is ascii, japanese or mixed; an empty start is always measured.
+#include <windows.h>
+#include <psapi.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// ---- Workloads ----
+
+struct Workload {
+    std::string kind;   // ascii, japanese, mixed, empty
+    int mebibytes = 0;  // 0 for the empty start
+    std::wstring path;  // empty for the empty start
+    std::string bytes;  // the file, byte-order mark first
+    int units = 0;      // UTF-16 units the file decodes to, the mark included
+};
+
+unsigned NextRandom(unsigned& state)
+{
+    state = state * 1103515245u + 12345u;
+    return state >> 8;
+}
+
+void AppendUtf8(std::string& out, unsigned codePoint)
+{
+    if (codePoint < 0x80) {
+        out += char(codePoint);
+    } else if (codePoint < 0x800) {
+        out += char(0xC0 | codePoint >> 6);
+        out += char(0x80 | (codePoint & 0x3F));
+    } else if (codePoint < 0x10000) {
+        out += char(0xE0 | codePoint >> 12);
+        out += char(0x80 | (codePoint >> 6 & 0x3F));
+        out += char(0x80 | (codePoint & 0x3F));
+    } else {
+        out += char(0xF0 | codePoint >> 18);
+        out += char(0x80 | (codePoint >> 12 & 0x3F));
+        out += char(0x80 | (codePoint >> 6 & 0x3F));
+        out += char(0x80 | (codePoint & 0x3F));
+    }
+}
+
+// Text of the given kind, in lines of about 70 columns ended by CR LF. The
+// byte-order mark lets notepad read it as UTF-8 too; Talvrin keeps it as
+// the unit U+FEFF.
+std::string MakeText(const std::string& kind, size_t size)
+{
+    static const char* const words[] = { "the",   "editor", "keeps", "every", "line",  "of",   "text",
+                                          "as",    "it",     "was",   "typed", "and",   "saves", "whole",
+                                          "files", "beside", "its",   "own",   "program" };
+    std::string text = "\xEF\xBB\xBF";
+    unsigned state = 12345;
+    while (text.size() < size) {
+        std::string line;
+        int columns = 0;
+        while (columns < 70) {
+            unsigned pick = NextRandom(state);
+            if (kind == "ascii") {
+                std::string word = words[pick % 19];
+                line += word + " ";
+                columns += int(word.size()) + 1;
+            } else {
+                // Hiragana and common kanji: three bytes each, two columns.
+                unsigned codePoint = (pick % 3 == 0) ? 0x4E00 + pick % 2000 : 0x3041 + pick % 83;
+                if (kind == "mixed" && pick % 4 == 1)
+                    codePoint = 0x1F600 + pick % 80; // four bytes, two units
+                else if (kind == "mixed" && pick % 4 == 2)
+                    codePoint = 'a' + pick % 26;
+                AppendUtf8(line, codePoint);
+                columns += codePoint < 0x80 ? 1 : 2;
+                if (pick % 9 == 0) {
+                    line += ' ';
+                    ++columns;
+                }
+            }
+        }
+        text += line + "\r\n";
+    }
+    // Cut back to whole lines within the size.
+    size_t end = text.rfind("\r\n", size - 2);
+    return text.substr(0, end + 2);
+}
+
+bool WriteFileBytes(const std::wstring& path, const std::string& bytes)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    bool ok = WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) && written == bytes.size();
+    CloseHandle(file);
+    return ok;
+}
+
+std::string ReadFileBytes(const std::wstring& path)
+{
+    std::string bytes;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return bytes;
+    LARGE_INTEGER size;
+    GetFileSizeEx(file, &size);
+    bytes.resize(size_t(size.QuadPart));
+    DWORD got = 0;
+    if (!bytes.empty())
+        ReadFile(file, &bytes[0], DWORD(bytes.size()), &got, nullptr);
+    bytes.resize(got);
+    CloseHandle(file);
+    return bytes;
+}
+
+// ---- One run of one program ----
+
+double Now()
+{
+    static LARGE_INTEGER frequency;
+    if (frequency.QuadPart == 0)
+        QueryPerformanceFrequency(&frequency);
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    return double(counter.QuadPart) / double(frequency.QuadPart);
+}
+
+struct Run {
+    double ready = 0;       // seconds from process start
+    double close = 0;       // seconds from Esc to process end, file written
+    double gone = 0;        // seconds from Esc until the window is gone, save done
+    double peakMemory = 0;  // peak working set, bytes
+    double peakPrivate = 0; // peak private bytes (page-file usage)
+    long lines = 0;         // lines the edit control shows the text in
+    bool ok = false;        // the window held the text and the file was right
+};
+
+struct Search {
+    DWORD processId;
+    const wchar_t* className;
+    HWND found;
+};
+
+BOOL CALLBACK FindWindowOf(HWND window, LPARAM context)
+{
+    auto* search = reinterpret_cast<Search*>(context);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    WCHAR name[64] = {};
+    GetClassNameW(window, name, 64);
+    if (owner == search->processId && lstrcmpiW(name, search->className) == 0) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Samples the peak memory of a process until it ends or is told to stop.
+class MemoryWatch {
+public:
+    explicit MemoryWatch(HANDLE process) : process_(process), thread_([this] { Watch(); }) {}
+    ~MemoryWatch() { Stop(); }
+    void Stop()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    double peakMemory = 0, peakPrivate = 0;
+
+private:
+    void Watch()
+    {
+        while (!stop_) {
+            PROCESS_MEMORY_COUNTERS_EX counters = {};
+            counters.cb = sizeof counters;
+            if (GetProcessMemoryInfo(process_, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters)) {
+                peakMemory = std::max(peakMemory, double(counters.PeakWorkingSetSize));
+                peakPrivate = std::max(peakPrivate, double(std::max(counters.PeakPagefileUsage, counters.PrivateUsage)));
+            }
+            if (WaitForSingleObject(process_, 1) == WAIT_OBJECT_0)
+                return;
+        }
+    }
+    HANDLE process_;
+    std::atomic<bool> stop_{ false };
+    std::thread thread_;
+};
+
+// Starts a program, waits until its edit control holds `units` units, then
+// (for programs that save) presses Esc and waits for the end. `check` is
+// given nothing and says whether the output is right; null for a peer that
+// is ended instead.
+template <typename Check>
+Run RunProgram(std::wstring commandLine, const wchar_t* className, int units, bool closes, Check check)
+{
+    Run run;
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    double start = Now();
+    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        return run;
+    CloseHandle(info.hThread);
+    MemoryWatch memory(info.hProcess);
+
+    Search search{ info.dwProcessId, className, nullptr };
+    HWND edit = nullptr;
+    for (;;) {
+        if (WaitForSingleObject(info.hProcess, 0) == WAIT_OBJECT_0)
+            break;
+        if (search.found == nullptr)
+            EnumWindows(FindWindowOf, LPARAM(&search));
+        if (search.found != nullptr && edit == nullptr)
+            edit = FindWindowExW(search.found, nullptr, L"Edit", nullptr);
+        if (edit != nullptr) {
+            // Answered only once the program's thread takes messages again.
+            DWORD_PTR length = 0;
+            SendMessageTimeoutW(edit, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 600000, &length);
+            if (int(length) == units) {
+                run.ready = Now() - start;
+                break;
+            }
+        }
+        Sleep(1);
+    }
+    if (run.ready > 0) {
+        DWORD_PTR lines = 0;
+        SendMessageTimeoutW(edit, EM_GETLINECOUNT, 0, 0, SMTO_NORMAL, 600000, &lines);
+        run.lines = long(lines);
+        if (closes) {
+            double closing = Now();
+            PostMessageW(edit, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+            while (IsWindow(search.found) && WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT)
+                Sleep(1);
+            run.gone = Now() - closing;
+            if (WaitForSingleObject(info.hProcess, 600000) == WAIT_OBJECT_0) {
+                run.close = Now() - closing;
+                run.ok = check();
+            }
+        } else {
+            run.ok = true;
+        }
+    }
+    if (WaitForSingleObject(info.hProcess, 0) != WAIT_OBJECT_0) {
+        Sleep(50); // one more memory sample at rest
+        TerminateProcess(info.hProcess, 0);
+        WaitForSingleObject(info.hProcess, 10000);
+    }
+    memory.Stop();
+    run.peakMemory = memory.peakMemory;
+    run.peakPrivate = memory.peakPrivate;
+    CloseHandle(info.hProcess);
+    return run;
+}
+
+std::vector<std::wstring> TextFiles(const std::wstring& dir)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((dir + L"*.txt").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do
+        names.push_back(found.cFileName);
+    while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+}
+
+void SetNotepadSize(bool fixed)
+{
+    HKEY key = nullptr;
+    RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Notepad", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                    nullptr);
+    // Word wrap on, and Talvrin's font, so that both wrap the same lines.
+    DWORD wrap = 1, width = 600, height = 400, pointSize = 165, weight = FW_NORMAL, charSet = DEFAULT_CHARSET,
+          pitchAndFamily = FIXED_PITCH | FF_MODERN;
+    RegSetValueExW(key, L"fWrap", 0, REG_DWORD, reinterpret_cast<BYTE*>(&wrap), sizeof wrap);
+    RegSetValueExW(key, L"iPointSize", 0, REG_DWORD, reinterpret_cast<BYTE*>(&pointSize), sizeof pointSize);
+    RegSetValueExW(key, L"lfWeight", 0, REG_DWORD, reinterpret_cast<BYTE*>(&weight), sizeof weight);
+    RegSetValueExW(key, L"lfCharSet", 0, REG_DWORD, reinterpret_cast<BYTE*>(&charSet), sizeof charSet);
+    RegSetValueExW(key, L"lfPitchAndFamily", 0, REG_DWORD, reinterpret_cast<BYTE*>(&pitchAndFamily),
+                   sizeof pitchAndFamily);
+    static const WCHAR face[] = L"MS Gothic";
+    RegSetValueExW(key, L"lfFaceName", 0, REG_SZ, reinterpret_cast<const BYTE*>(face), sizeof face);
+    if (fixed) {
+        RegSetValueExW(key, L"iWindowPosDX", 0, REG_DWORD, reinterpret_cast<BYTE*>(&width), sizeof width);
+        RegSetValueExW(key, L"iWindowPosDY", 0, REG_DWORD, reinterpret_cast<BYTE*>(&height), sizeof height);
+    } else {
+        RegDeleteValueW(key, L"iWindowPosDX");
+        RegDeleteValueW(key, L"iWindowPosDY");
+    }
+    RegCloseKey(key);
+}
+
+std::wstring Quoted(const std::wstring& text)
+{
+    return L"\"" + text + L"\"";
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc < 5) {
+        fprintf(stderr, "usage: bench WORKDIR TALVRIN FLOOR RUNS KIND:MIB...\n");
+        return 2;
+    }
+    std::wstring workDir = argv[1];
+    if (workDir.back() != L'\\')
+        workDir += L'\\';
+    std::wstring talvrin = argv[2], floor = argv[3];
+    int runs = _wtoi(argv[4]);
+    std::wstring talvrinDir = talvrin.substr(0, talvrin.rfind(L'\\') + 1);
+    std::wstring inputDir = workDir + L"input\\";
+    CreateDirectoryW(inputDir.c_str(), nullptr);
+
+    std::vector<Workload> workloads(1);
+    workloads[0].kind = "empty";
+    for (int i = 5; i < argc; ++i) {
+        std::wstring spec = argv[i];
+        size_t colon = spec.find(L':');
+        Workload load;
+        load.kind = std::string(spec.begin(), spec.begin() + std::ptrdiff_t(colon == std::wstring::npos ? 0 : colon));
+        load.mebibytes = colon == std::wstring::npos ? 0 : _wtoi(spec.c_str() + colon + 1);
+        if (load.kind != "ascii" && load.kind != "japanese" && load.kind != "mixed") {
+            fwprintf(stderr, L"bench: workload %ls is not KIND:MIB\n", argv[i]);
+            return 2;
+        }
+        load.bytes = MakeText(load.kind, size_t(load.mebibytes) << 20);
+        load.path = inputDir + spec.substr(0, colon) + L"-" + std::to_wstring(load.mebibytes) + L".txt";
+        load.units = MultiByteToWideChar(CP_UTF8, 0, load.bytes.data(), int(load.bytes.size()), nullptr, 0);
+        WriteFileBytes(load.path, load.bytes);
+        workloads.push_back(load);
+    }
+
+    FILE* results = _wfopen((workDir + L"results.tsv").c_str(), L"w");
+    fprintf(results, "kind\tmebibytes\tbytes\tprogram\trun\tready\tclose\tgone\tpeak_memory\tpeak_private\tlines\tok\n");
+    double benchStart = Now();
+    for (const Workload& load : workloads) {
+        for (int run = 1; run <= runs; ++run) {
+            std::wstring floorOut = workDir + L"floor-out.bin";
+            std::wstring argument = load.path.empty() ? L"" : L" " + Quoted(load.path);
+            const std::string expected = load.bytes;
+
+            struct Entry {
+                const char* program;
+                Run run;
+            };
+            std::vector<Entry> entries;
+
+            entries.push_back({ "talvrin", RunProgram(Quoted(talvrin) + argument, L"E", load.units, true, [&] {
+                                    std::vector<std::wstring> saves = TextFiles(talvrinDir);
+                                    bool right = expected.empty() ? saves.empty()
+                                                                  : saves.size() == 1
+                                                                        && ReadFileBytes(talvrinDir + saves[0]) == expected;
+                                    for (const std::wstring& name : saves)
+                                        DeleteFileW((talvrinDir + name).c_str());
+                                    return right;
+                                }) });
+            DeleteFileW(floorOut.c_str());
+            entries.push_back({ "floor",
+                                RunProgram(Quoted(floor) + (load.path.empty() ? L" \"\"" : argument) + L" " + Quoted(floorOut),
+                                           L"Floor", load.units, true, [&] {
+                                               bool right = ReadFileBytes(floorOut) == expected;
+                                               DeleteFileW(floorOut.c_str());
+                                               return right;
+                                           }) });
+            // Notepad drops the byte-order mark: one unit fewer.
+            int notepadUnits = load.units > 0 ? load.units - 1 : 0;
+            SetNotepadSize(true);
+            entries.push_back({ "notepad-600x400", RunProgram(L"notepad.exe" + argument, L"Notepad", notepadUnits,
+                                                              false, [] { return true; }) });
+            SetNotepadSize(false);
+            entries.push_back({ "notepad-default", RunProgram(L"notepad.exe" + argument, L"Notepad", notepadUnits,
+                                                              false, [] { return true; }) });
+
+            for (const Entry& entry : entries) {
+                fprintf(results, "%s\t%d\t%zu\t%s\t%d\t%.4f\t%.4f\t%.4f\t%.0f\t%.0f\t%ld\t%d\n", load.kind.c_str(),
+                        load.mebibytes, load.bytes.size(), entry.program, run, entry.run.ready, entry.run.close,
+                        entry.run.gone, entry.run.peakMemory, entry.run.peakPrivate, entry.run.lines, entry.run.ok ? 1 : 0);
+                fflush(results);
+                printf("%-8s %2d MiB %-16s run %d: ready %.3f s, close %.3f s (window gone %.3f s), peak %.1f MiB, lines %ld%s\n",
+                       load.kind.c_str(), load.mebibytes, entry.program, run, entry.run.ready, entry.run.close,
+                       entry.run.gone, entry.run.peakMemory / 1048576.0, entry.run.lines, entry.run.ok ? "" : "  FAILED");
+                fflush(stdout);
+            }
+        }
+    }
+    fclose(results);
+    printf("bench: %.0f s in all\n", Now() - benchStart);
+    return 0;
+}

@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""Turns the benchmark's raw results into docs/benchmarks.md (on standard
+output) and a summary table for the plot.
+
+report.py RESULTS.tsv SUMMARY.tsv EXE_BYTES ELAPSED_SECONDS RUNS"""
+import csv
+import statistics
+import sys
+
+results_path, summary_path, exe_bytes, elapsed, runs = sys.argv[1:6]
+rows = list(csv.DictReader(open(results_path), delimiter="\t"))
+MiB = 1048576.0
+
+groups = {}
+for row in rows:
+    key = (row["kind"], int(row["mebibytes"]), row["program"])
+    groups.setdefault(key, []).append(row)
+
+PROGRAMS = ["talvrin", "floor", "notepad-600x400", "notepad-default"]
+KINDS = ["empty", "ascii", "japanese", "mixed"]
+
+
+def spread(values, scale=1.0, digits=3):
+    values = [v / scale for v in values]
+    return "%.*f (%.*f–%.*f)" % (digits, statistics.median(values), digits, min(values), digits, max(values))
+
+
+def median(key, field):
+    return statistics.median(float(r[field]) for r in groups[key])
+
+
+keys = sorted(groups, key=lambda k: (KINDS.index(k[0]), k[1], PROGRAMS.index(k[2])))
+failed = [r for r in rows if r["ok"] != "1"]
+
+out = []
+out.append("# Benchmarks")
+out.append("")
+out.append("Made by `scripts/bench.sh`: %s runs of each program on each workload, one after another, under "
+           "Wine on an Xvfb display of the benchmark's own, with no window manager (so that Wine's windows are "
+           "unmanaged). The whole run took %s s. Figures are medians, with min and max." % (runs, elapsed))
+out.append("")
+out.append("- **Ready**: from process start until the window exists and its edit control holds the whole text "
+           "(it answers `WM_GETTEXTLENGTH` with the file's length).")
+out.append("- **Close**: from Esc (a `WM_KEYDOWN` of `VK_ESCAPE`) until the process has ended; the file it wrote "
+           "is then checked byte for byte.")
+out.append("- **Peak memory**: the peak working set that Win32 reports for the process (`GetProcessMemoryInfo`, "
+           "sampled every millisecond), that peak per byte of file, and what it rises above the same program's "
+           "empty start per byte of file (Wine's own libraries make up most of the figure at these sizes).")
+out.append("- **floor**: `bench/floor.cpp`, the least a program must do: one read, one conversion, a plain edit "
+           "control of Talvrin's style and font that has its final size from the start; on close one get, one "
+           "conversion, one write.")
+out.append("- **notepad**: Wine's own notepad opening the same file from its command line, with word wrap on and "
+           "Talvrin's font (MS Gothic at 16.5 points, a 22-pixel cell, set in notepad's registry settings), at "
+           "Talvrin's outer size of 600 by 400 and at its default size; it is ended once ready. The lines column "
+           "(`EM_GETLINECOUNT`) shows that at the same size it wraps the same lines.")
+out.append("- Workloads begin with a UTF-8 byte-order mark, so that notepad reads them as UTF-8 too (without "
+           "one it takes them for the ANSI code page); Talvrin keeps the mark as the unit U+FEFF and writes it "
+           "back. ascii: prose in lines of about 70 characters with CR LF; japanese: kana and kanji, three bytes "
+           "each; mixed: kana, kanji, Latin letters and emoji (four bytes, two units).")
+out.append("")
+out.append("`talvrin.exe`: **%s bytes** stripped (%.1f KiB)." % (exe_bytes, int(exe_bytes) / 1024.0))
+out.append("")
+if failed:
+    out.append("**%d runs failed** (the window never held the text or the file was wrong): see the raw results."
+               % len(failed))
+    out.append("")
+out.append("## Figures")
+out.append("")
+out.append("| workload | program | ready (s) | close (s) | peak memory (MiB) | peak per byte of file "
+           "| above the empty start, per byte | lines |")
+out.append("|---|---|---|---|---|---|---|---|")
+for key in keys:
+    kind, mebibytes, program = key
+    group = groups[key]
+    size = int(group[0]["bytes"])
+    ready = spread([float(r["ready"]) for r in group])
+    closes = program.startswith("talvrin") or program == "floor"
+    close = spread([float(r["close"]) for r in group]) if closes else "—"
+    peak = spread([float(r["peak_memory"]) for r in group], MiB, 1)
+    per_byte = "%.1f" % (median(key, "peak_memory") / size) if size else "—"
+    empty = ("empty", 0, program)
+    above = ("%.2f" % ((median(key, "peak_memory") - median(empty, "peak_memory")) / size)
+             if size and empty in groups else "—")
+    lines = "%d" % median(key, "lines")
+    workload = "empty start" if kind == "empty" else "%s %d MiB" % (kind, mebibytes)
+    out.append("| %s | %s | %s | %s | %s | %s | %s | %s |" % (workload, program, ready, close, peak, per_byte, above,
+                                                          lines))
+out.append("")
+out.append("## Ratios of the medians")
+out.append("")
+out.append("Talvrin divided by the floor (target: at most 1.05 at 4 and 16 MiB), and by notepad (target for Ready "
+           "at the same size: below 1).")
+out.append("")
+out.append("| workload | ready ÷ floor | close ÷ floor | peak ÷ floor | ready ÷ notepad 600×400 | peak ÷ notepad 600×400 "
+           "| ready ÷ notepad default | peak ÷ notepad default |")
+out.append("|---|---|---|---|---|---|---|---|")
+summary = open(summary_path, "w")
+summary.write("program\tkind\tmebibytes\tready\tpeak_mib\n")
+for kind, mebibytes in sorted({(k[0], k[1]) for k in keys}, key=lambda k: (KINDS.index(k[0]), k[1])):
+    def ratio(program, field):
+        mine, theirs = median((kind, mebibytes, "talvrin"), field), median((kind, mebibytes, program), field)
+        return "%.2f" % (mine / theirs) if theirs > 0 else "—"
+    workload = "empty start" if kind == "empty" else "%s %d MiB" % (kind, mebibytes)
+    out.append("| %s | %s | %s | %s | %s | %s | %s | %s |" % (
+        workload, ratio("floor", "ready"), ratio("floor", "close"), ratio("floor", "peak_memory"),
+        ratio("notepad-600x400", "ready"), ratio("notepad-600x400", "peak_memory"),
+        ratio("notepad-default", "ready"), ratio("notepad-default", "peak_memory")))
+    for program in PROGRAMS:
+        key = (kind, mebibytes, program)
+        if key in groups:
+            summary.write("%s\t%s\t%d\t%.4f\t%.2f\n" % (program, kind, mebibytes, median(key, "ready"),
+                                                      median(key, "peak_memory") / MiB))
+out.append("")
+out.append("![Ready time and peak memory against file size](benchmarks.png)")
+out.append("")
+print("\n".join(out))

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Benchmarks talvrin.exe against the floor program and Wine's notepad and
+# writes docs/benchmarks.md with a plot, docs/benchmarks.png.
+#   scripts/bench.sh            5 runs of each workload below
+#   RUNS=3 WORKLOADS="ascii:1 japanese:1" scripts/bench.sh
+# Putting text into Wine's edit control dominates, and it is slow for text
+# without spaces (about 15 s per MiB of Japanese), so the default keeps the
+# 16 MiB size to ASCII prose; the whole run takes about an hour.
+set -euo pipefail
+. "$(dirname "$0")/common.sh"
+
+RUNS=${RUNS:-5}
+WORKLOADS=${WORKLOADS:-ascii:1 ascii:4 ascii:16 japanese:1 japanese:4 mixed:1 mixed:4}
+need_build_tools /usr/bin/Xvfb=xvfb /usr/bin/gnuplot=gnuplot-nox /usr/bin/python3=python3
+configure_and_build --target talvrin floor bench >/dev/null
+
+work=$(mktemp -d)
+trap 'stop_wine; stop_display; rm -rf "$work"' EXIT
+start_display
+start_wine "$BUILD/bench-prefix"
+# No window manager runs on the benchmark's display: unmanaged windows spare
+# each close Wine's two-second wait for a manager to withdraw the window.
+"$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+mkdir -p "$work/talvrin"
+cp "$BUILD/bin/talvrin.exe" "$work/talvrin/"
+winpath() { "$WINE" winepath -w "$1" 2>/dev/null; }
+
+started=$(date +%s)
+# shellcheck disable=SC2086
+"$WINE" "$BUILD/bin/bench.exe" "$(winpath "$work")" "$(winpath "$work/talvrin/talvrin.exe")" \
+    "$(winpath "$BUILD/bin/floor.exe")" "$RUNS" $WORKLOADS
+elapsed=$(( $(date +%s) - started ))
+cp "$work/results.tsv" "$BUILD/bench-results.tsv"
+
+size=$(stat -c %s "$BUILD/bin/talvrin.exe")
+python3 "$ROOT/bench/report.py" "$BUILD/bench-results.tsv" "$BUILD/bench-summary.tsv" "$size" "$elapsed" "$RUNS" \
+    > "$ROOT/docs/benchmarks.md"
+cp "$BUILD/bench-results.tsv" "$ROOT/docs/benchmarks-raw.tsv"
+gnuplot -e "results='$BUILD/bench-summary.tsv'; output='$ROOT/docs/benchmarks.png'" "$ROOT/bench/plot.gp"
+echo "Wrote docs/benchmarks.md and docs/benchmarks.png in ${elapsed} s"
