@@ -51,7 +51,13 @@ start_wine() {
     export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d"
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         echo "Making the Wine prefix $WINEPREFIX (once)"
-        "$WINE" wineboot --init >/dev/null 2>&1
+        mkdir -p "$WINEPREFIX"
+        local log="$WINEPREFIX/wineboot.log"
+        if ! "$WINE" wineboot --init >"$log" 2>&1; then
+            cat "$log" >&2
+            echo "Could not make the Wine prefix $WINEPREFIX" >&2
+            return 1
+        fi
         wineserver -w
     fi
     wineserver -p
