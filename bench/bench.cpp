@@ -327,17 +327,17 @@ int wmain(int argc, wchar_t** argv)
     std::vector<Workload> workloads(1);
     workloads[0].kind = "empty";
     for (int i = 5; i < argc; ++i) {
-        std::wstring spec = argv[i];
-        size_t colon = spec.find(L':');
+        std::wstring named = argv[i];
+        size_t colon = named.find(L':');
         Workload load;
-        load.kind = std::string(spec.begin(), spec.begin() + std::ptrdiff_t(colon == std::wstring::npos ? 0 : colon));
-        load.mebibytes = colon == std::wstring::npos ? 0 : _wtoi(spec.c_str() + colon + 1);
+        load.kind = std::string(named.begin(), named.begin() + std::ptrdiff_t(colon == std::wstring::npos ? 0 : colon));
+        load.mebibytes = colon == std::wstring::npos ? 0 : _wtoi(named.c_str() + colon + 1);
         if (load.kind != "ascii" && load.kind != "japanese" && load.kind != "mixed") {
             fwprintf(stderr, L"bench: workload %ls is not KIND:MIB\n", argv[i]);
             return 2;
         }
         load.bytes = MakeText(load.kind, size_t(load.mebibytes) << 20);
-        load.path = inputDir + spec.substr(0, colon) + L"-" + std::to_wstring(load.mebibytes) + L".txt";
+        load.path = inputDir + named.substr(0, colon) + L"-" + std::to_wstring(load.mebibytes) + L".txt";
         load.units = MultiByteToWideChar(CP_UTF8, 0, load.bytes.data(), int(load.bytes.size()), nullptr, 0);
         WriteFileBytes(load.path, load.bytes);
         workloads.push_back(load);
