@@ -105,11 +105,14 @@ for kind, mebibytes in sorted({(k[0], k[1]) for k in keys}, key=lambda k: (KINDS
         workload, ratio("floor", "ready"), ratio("floor", "close"), ratio("floor", "peak_memory"),
         ratio("notepad-600x400", "ready"), ratio("notepad-600x400", "peak_memory"),
         ratio("notepad-default", "ready"), ratio("notepad-default", "peak_memory")))
-    for program in PROGRAMS:
-        key = (kind, mebibytes, program)
-        if key in groups:
-            summary.write("%s\t%s\t%d\t%.4f\t%.2f\n" % (program, kind, mebibytes, median(key, "ready"),
+# The plot's table: one program and kind after another, sizes in order, so
+# that each line of the plot joins its own points.
+for program in PROGRAMS:
+    for kind in KINDS[1:]:
+        for key in sorted(k for k in groups if k[2] == program and k[0] == kind):
+            summary.write("%s\t%s\t%d\t%.4f\t%.2f\n" % (program, kind, key[1], median(key, "ready"),
                                                       median(key, "peak_memory") / MiB))
+summary.close()
 out.append("")
 out.append("![Ready time and peak memory against file size](benchmarks.png)")
 out.append("")
