@@ -4,13 +4,14 @@
 #   scripts/bench.sh            5 runs of each workload below
 #   RUNS=3 WORKLOADS="ascii:1 japanese:1" scripts/bench.sh
 # Putting text into Wine's edit control dominates, and it is slow for text
-# without spaces (about 15 s per MiB of Japanese), so the default keeps the
-# 16 MiB size to ASCII prose; the whole run takes about an hour.
+# without spaces: about 15 s per MiB of Japanese, and notepad takes about
+# 35 s per MiB of it. The default therefore keeps 16 MiB to ASCII prose and
+# mixed text to 1 MiB; it takes about 70 minutes.
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
 
 RUNS=${RUNS:-5}
-WORKLOADS=${WORKLOADS:-ascii:1 ascii:4 ascii:16 japanese:1 japanese:4 mixed:1 mixed:4}
+WORKLOADS=${WORKLOADS:-ascii:1 ascii:4 ascii:16 japanese:1 japanese:4 mixed:1}
 need_build_tools /usr/bin/Xvfb=xvfb /usr/bin/gnuplot=gnuplot-nox /usr/bin/python3=python3
 configure_and_build --target talvrin floor bench >/dev/null
 
