@@ -11,10 +11,13 @@ results_path, summary_path, exe_bytes, elapsed, runs = sys.argv[1:6]
 rows = list(csv.DictReader(open(results_path), delimiter="\t"))
 MiB = 1048576.0
 
+# Failed runs (the window never held the text, or the file was wrong) are
+# listed, not counted.
 groups = {}
 for row in rows:
-    key = (row["kind"], int(row["mebibytes"]), row["program"])
-    groups.setdefault(key, []).append(row)
+    if row["ok"] == "1":
+        key = (row["kind"], int(row["mebibytes"]), row["program"])
+        groups.setdefault(key, []).append(row)
 
 PROGRAMS = ["talvrin", "floor", "notepad-600x400", "notepad-default"]
 KINDS = ["empty", "ascii", "japanese", "mixed"]
@@ -61,8 +64,9 @@ out.append("")
 out.append("`talvrin.exe`: **%s bytes** stripped (%.1f KiB)." % (exe_bytes, int(exe_bytes) / 1024.0))
 out.append("")
 if failed:
-    out.append("**%d runs failed** (the window never held the text or the file was wrong): see the raw results."
-               % len(failed))
+    out.append("Runs that failed and are left out of the figures (the window never held the text, or the file "
+               "was wrong): " + ", ".join("%s %s MiB %s run %s" % (r["kind"], r["mebibytes"], r["program"], r["run"])
+                                          for r in failed) + ".")
     out.append("")
 out.append("## Figures")
 out.append("")
