@@ -6,7 +6,7 @@
 # Putting text into Wine's edit control dominates, and it is slow for text
 # without spaces: about 15 s per MiB of Japanese, and notepad takes about
 # 35 s per MiB of it. The default therefore keeps 16 MiB to ASCII prose and
-# mixed text to 1 MiB; it takes about 70 minutes.
+# mixed text to 1 MiB; it took about an hour on 16 cores.
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
 
