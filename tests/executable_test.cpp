@@ -11,10 +11,7 @@ namespace {
 
 std::string ExeBytes()
 {
-    WCHAR path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring dir = path;
-    return ReadBytes(dir.substr(0, dir.rfind(L'\\') + 1) + L"talvrin.exe");
+    return ReadBytes(TestProgramDir() + L"talvrin.exe");
 }
 
 // The file offset of a relative virtual address, through the section table.

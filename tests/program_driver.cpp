@@ -1,19 +1,11 @@
 #include "program_driver.h"
 
-static std::wstring TestDir()
-{
-    WCHAR path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring dir = path;
-    return dir.substr(0, dir.rfind(L'\\') + 1);
-}
-
 Program::Program() : dir_(std::make_shared<TempDir>())
 {
-    CopyFileW((TestDir() + L"talvrin.exe").c_str(), ExePath().c_str(), FALSE);
+    CopyFileW((TestProgramDir() + L"talvrin.exe").c_str(), ExePath().c_str(), FALSE);
 }
 
-Program::Program(const Program& sibling, bool) : dir_(sibling.dir_) {}
+Program::Program(const Program& sibling, SameDirectory) : dir_(sibling.dir_) {}
 
 Program::~Program()
 {

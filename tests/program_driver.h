@@ -10,12 +10,15 @@
 
 #include "test_support.h"
 
+// Asks for a second instance in the first one's directory.
+struct SameDirectory {};
+
 class Program {
 public:
     // Copies talvrin.exe (found beside the test) into a new directory.
     Program();
     // A second instance of the same copy, in the same directory.
-    explicit Program(const Program& sibling, bool);
+    Program(const Program& sibling, SameDirectory);
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;

@@ -9,37 +9,6 @@
 
 namespace {
 
-ULONGLONG LocalSeconds()
-{
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    FILETIME file;
-    SystemTimeToFileTime(&now, &file);
-    return ((ULONGLONG(file.dwHighDateTime) << 32) | file.dwLowDateTime) / 10000000;
-}
-
-// The save names that a text with these first units may take from first
-// to last second.
-std::vector<std::wstring> SaveNamesBetween(const std::wstring& text, ULONGLONG first, ULONGLONG last)
-{
-    std::vector<std::wstring> names;
-    for (ULONGLONG second = first; second <= last; ++second) {
-        ULONGLONG ticks = second * 10000000;
-        FILETIME file = { DWORD(ticks), DWORD(ticks >> 32) };
-        SYSTEMTIME time;
-        FileTimeToSystemTime(&file, &time);
-        WCHAR name[MAX_PATH];
-        MakeSavePath(L"", text.substr(0, 5).c_str(), time, name);
-        names.push_back(name);
-    }
-    return names;
-}
-
-bool Contains(const std::vector<std::wstring>& names, const std::wstring& name)
-{
-    return std::find(names.begin(), names.end(), name) != names.end();
-}
-
 std::wstring Quoted(const std::wstring& path)
 {
     return L"\"" + path + L"\"";
@@ -487,7 +456,7 @@ TEST(Instances, TwoClosedInTheSameSecondWithTheSameStartLeaveTwoFiles)
     bool sameSecond = false;
     for (int attempt = 0; attempt < 5 && !sameSecond; ++attempt) {
         Program first;
-        Program second(first, true);
+        Program second(first, SameDirectory());
         ASSERT_TRUE(first.Start());
         ASSERT_TRUE(second.Start());
         ASSERT_TRUE(TypeIntoProgram(first, L"Hello one"));

@@ -24,49 +24,6 @@ std::vector<BoxSeen> Save(const std::wstring& exeDir)
     return watcher.Stop();
 }
 
-ULONGLONG Seconds(const SYSTEMTIME& time)
-{
-    FILETIME file;
-    SystemTimeToFileTime(&time, &file);
-    return ((ULONGLONG(file.dwHighDateTime) << 32) | file.dwLowDateTime) / 10000000;
-}
-
-SYSTEMTIME FromSeconds(ULONGLONG seconds)
-{
-    ULONGLONG ticks = seconds * 10000000;
-    FILETIME file = { DWORD(ticks), DWORD(ticks >> 32) };
-    SYSTEMTIME time;
-    FileTimeToSystemTime(&file, &time);
-    return time;
-}
-
-// The names that a save of a text with these first units may take in the
-// seconds from first to last, as TTTTT_YYYYMMDD_hhmmss plus ending.
-std::vector<std::wstring> NamesBetween(const wchar_t* firstUnits, ULONGLONG first, ULONGLONG last,
-                                       const std::wstring& ending = L".txt")
-{
-    std::vector<std::wstring> names;
-    for (ULONGLONG second = first; second <= last; ++second) {
-        WCHAR path[MAX_PATH];
-        MakeSavePath(L"", firstUnits, FromSeconds(second), path);
-        std::wstring name = path;
-        names.push_back(name.substr(0, name.size() - 4) + ending);
-    }
-    return names;
-}
-
-ULONGLONG Now()
-{
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    return Seconds(now);
-}
-
-bool OneOf(const std::wstring& name, const std::vector<std::wstring>& names)
-{
-    return std::find(names.begin(), names.end(), name) != names.end();
-}
-
 struct SaveCase {
     const char* name;
     std::wstring text;
@@ -91,14 +48,14 @@ TEST(SaveOnClose, WritesExactlyTheUtf8OfTheTextToANewFileInExeDir)
         TempDir dir;
         TestEditor editor;
         editor.SetText(c.text);
-        ULONGLONG before = Now();
+        ULONGLONG before = LocalSeconds();
         std::vector<BoxSeen> boxes = Save(dir.Path());
-        ULONGLONG after = Now();
+        ULONGLONG after = LocalSeconds();
 
         EXPECT_TRUE(boxes.empty()) << c.name;
         std::vector<std::wstring> files = FileNames(dir.Path());
         ASSERT_EQ(files.size(), 1u) << c.name;
-        EXPECT_TRUE(OneOf(files[0], NamesBetween(c.text.c_str(), before, after))) << Utf8(files[0]);
+        EXPECT_TRUE(Contains(SaveNamesBetween(c.text.c_str(), before, after), files[0])) << Utf8(files[0]);
         EXPECT_EQ(Hex(ReadBytes(dir.Path() + files[0])), Hex(c.bytes)) << c.name;
     }
 }
@@ -121,26 +78,26 @@ TEST(SaveOnClose, AnEarlierSaveOfTheSameNameIsKeptAndTheNextNumberTaken)
     editor.SetText(L"Hello again");
     // Earlier saves hold the plain name and _2 for every second the save
     // might see.
-    ULONGLONG first = Now();
+    ULONGLONG first = LocalSeconds();
     std::vector<std::wstring> taken;
     for (const std::wstring& ending : { std::wstring(L".txt"), std::wstring(L"_2.txt") })
-        for (const std::wstring& name : NamesBetween(L"Hello", first, first + 10, ending)) {
+        for (const std::wstring& name : SaveNamesBetween(L"Hello", first, first + 10, ending)) {
             ASSERT_TRUE(WriteBytes(dir.Path() + name, "earlier"));
             taken.push_back(name);
         }
 
     std::vector<BoxSeen> boxes = Save(dir.Path());
-    ULONGLONG after = Now();
+    ULONGLONG after = LocalSeconds();
     ASSERT_LE(after, first + 10);
 
     EXPECT_TRUE(boxes.empty());
     std::vector<std::wstring> files = FileNames(dir.Path());
     ASSERT_EQ(files.size(), taken.size() + 1);
     for (const std::wstring& name : files) {
-        if (OneOf(name, taken))
+        if (Contains(taken, name))
             EXPECT_EQ(ReadBytes(dir.Path() + name), "earlier") << Utf8(name);
         else {
-            EXPECT_TRUE(OneOf(name, NamesBetween(L"Hello", first, after, L"_3.txt"))) << Utf8(name);
+            EXPECT_TRUE(Contains(SaveNamesBetween(L"Hello", first, after, L"_3.txt"), name)) << Utf8(name);
             EXPECT_EQ(ReadBytes(dir.Path() + name), "Hello again");
         }
     }
@@ -180,17 +137,17 @@ TEST(SaveOnClose, NoFreeNameShowsTheFailureBox)
     TempDir dir;
     TestEditor editor;
     editor.SetText(L"crowd");
-    ULONGLONG first = Now();
+    ULONGLONG first = LocalSeconds();
     std::vector<std::wstring> endings = { L".txt" };
     for (int number = 2; number <= 99; ++number)
         endings.push_back(L"_" + std::to_wstring(number) + L".txt");
     for (const std::wstring& ending : endings)
-        for (const std::wstring& name : NamesBetween(L"crowd", first, first + 5, ending))
+        for (const std::wstring& name : SaveNamesBetween(L"crowd", first, first + 5, ending))
             ASSERT_TRUE(WriteBytes(dir.Path() + name, "earlier"));
     size_t existing = FileNames(dir.Path()).size();
 
     std::vector<BoxSeen> boxes = Save(dir.Path());
-    ASSERT_LE(Now(), first + 5);
+    ASSERT_LE(LocalSeconds(), first + 5);
     ExpectTheFailureBox(boxes);
     EXPECT_EQ(FileNames(dir.Path()).size(), existing);
 }

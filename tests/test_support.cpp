@@ -93,6 +93,50 @@ std::vector<std::wstring> FileNames(const std::wstring& directory)
     return names;
 }
 
+std::wstring TestProgramDir()
+{
+    WCHAR path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring dir = path;
+    return dir.substr(0, dir.rfind(L'\\') + 1);
+}
+
+static ULONGLONG Seconds(const SYSTEMTIME& time)
+{
+    FILETIME file;
+    SystemTimeToFileTime(&time, &file);
+    return ((ULONGLONG(file.dwHighDateTime) << 32) | file.dwLowDateTime) / 10000000;
+}
+
+ULONGLONG LocalSeconds()
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    return Seconds(now);
+}
+
+std::vector<std::wstring> SaveNamesBetween(const wchar_t* firstUnits, ULONGLONG first, ULONGLONG last,
+                                           const std::wstring& ending)
+{
+    std::vector<std::wstring> names;
+    for (ULONGLONG second = first; second <= last; ++second) {
+        ULONGLONG ticks = second * 10000000;
+        FILETIME file = { DWORD(ticks), DWORD(ticks >> 32) };
+        SYSTEMTIME time;
+        FileTimeToSystemTime(&file, &time);
+        WCHAR path[MAX_PATH];
+        MakeSavePath(L"", firstUnits, time, path);
+        std::wstring name = path;
+        names.push_back(name.substr(0, name.size() - 4) + ending);
+    }
+    return names;
+}
+
+bool Contains(const std::vector<std::wstring>& names, const std::wstring& name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
 std::string Utf8(const std::wstring& text)
 {
     int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);

@@ -29,6 +29,17 @@ bool FileExists(const std::wstring& path);
 // The names of the files in a directory, sorted.
 std::vector<std::wstring> FileNames(const std::wstring& directory);
 
+// The directory of the running test program, with its final backslash.
+std::wstring TestProgramDir();
+
+// The local time in whole seconds, and the save names (TTTTT_YYYYMMDD_hhmmss
+// followed by ending) that a text with these first units takes in the
+// seconds from first to last.
+ULONGLONG LocalSeconds();
+std::vector<std::wstring> SaveNamesBetween(const wchar_t* firstUnits, ULONGLONG first, ULONGLONG last,
+                                           const std::wstring& ending = L".txt");
+bool Contains(const std::vector<std::wstring>& names, const std::wstring& name);
+
 // UTF-8 for readable failure messages.
 std::string Utf8(const std::wstring& text);
 std::wstring Utf16(const std::string& bytes);
