@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "../storage/save_name.h"
 #include "program_driver.h"
 
 namespace {
@@ -342,14 +341,7 @@ TEST(SaveFailure, TheBoxIsShownOnceAndTheProgramStillEndsWithZero)
     MoveFileW(moved.c_str(), dir.c_str());
 
     EXPECT_EQ(code, 0u);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].caption, L"保存エラー");
-    EXPECT_EQ(boxes[0].text, L"ファイルを保存できませんでした。\n書き込み権限のある場所に移動して使用してください。");
-    EXPECT_EQ(boxes[0].owner, nullptr);
-    EXPECT_TRUE(boxes[0].topmost) << "system-modal";
-    EXPECT_TRUE(boxes[0].errorIcon);
-    EXPECT_EQ(boxes[0].buttons.size(), 1u);
-    EXPECT_TRUE(boxes[0].okButton);
+    ExpectTheFailureBox(boxes);
     EXPECT_EQ(left, std::vector<std::wstring>{ L"talvrin.exe" });
     EXPECT_FALSE(recreated);
 }

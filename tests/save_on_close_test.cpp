@@ -1,7 +1,6 @@
 // The close-time save: real files written from a real edit control.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <random>
 
 #include "../storage/load_text.h"
@@ -11,9 +10,6 @@
 
 namespace {
 
-const wchar_t* const ExpectedFailureText = L"ファイルを保存できませんでした。\n"
-                                           L"書き込み権限のある場所に移動して使用してください。";
-const wchar_t* const ExpectedFailureCaption = L"保存エラー";
 
 // Runs the save into exeDir, dismissing and recording any message box.
 std::vector<BoxSeen> Save(const std::wstring& exeDir)
@@ -101,19 +97,6 @@ TEST(SaveOnClose, AnEarlierSaveOfTheSameNameIsKeptAndTheNextNumberTaken)
             EXPECT_EQ(ReadBytes(dir.Path() + name), "Hello again");
         }
     }
-}
-
-void ExpectTheFailureBox(const std::vector<BoxSeen>& boxes)
-{
-    ASSERT_EQ(boxes.size(), 1u);
-    const BoxSeen& box = boxes[0];
-    EXPECT_EQ(box.caption, ExpectedFailureCaption);
-    EXPECT_EQ(box.text, ExpectedFailureText);
-    EXPECT_EQ(box.owner, nullptr);
-    EXPECT_TRUE(box.topmost) << "system-modal";
-    EXPECT_TRUE(box.errorIcon);
-    EXPECT_EQ(box.buttons.size(), 1u);
-    EXPECT_TRUE(box.okButton);
 }
 
 TEST(SaveOnClose, FailureBoxTextAndCaptionAreTheProgramsOwn)

@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <set>
 
@@ -276,7 +278,8 @@ static bool ShowsIcon(HWND control, HICON icon)
     return same;
 }
 
-BoxSeen ReadBox(HWND box)
+// Reads what a message box shows.
+static BoxSeen ReadBox(HWND box)
 {
     BoxSeen seen;
     WCHAR caption[256] = {};
@@ -353,4 +356,21 @@ void BoxWatcher::Watch()
         }
         Sleep(20);
     }
+}
+
+const wchar_t* const ExpectedFailureText = L"ファイルを保存できませんでした。\n"
+                                           L"書き込み権限のある場所に移動して使用してください。";
+const wchar_t* const ExpectedFailureCaption = L"保存エラー";
+
+void ExpectTheFailureBox(const std::vector<BoxSeen>& boxes)
+{
+    ASSERT_EQ(boxes.size(), 1u);
+    const BoxSeen& box = boxes[0];
+    EXPECT_EQ(box.caption, ExpectedFailureCaption);
+    EXPECT_EQ(box.text, ExpectedFailureText);
+    EXPECT_EQ(box.owner, nullptr);
+    EXPECT_TRUE(box.topmost) << "system-modal";
+    EXPECT_TRUE(box.errorIcon);
+    EXPECT_EQ(box.buttons.size(), 1u);
+    EXPECT_TRUE(box.okButton);
 }

@@ -94,5 +94,10 @@ private:
     std::thread thread_;
 };
 
-// Reads what a message box shows.
-BoxSeen ReadBox(HWND box);
+// The failure box's text and caption as the user must see them.
+extern const wchar_t* const ExpectedFailureText;
+extern const wchar_t* const ExpectedFailureCaption;
+
+// Checks that exactly one box was seen and that it was the save-failure box:
+// its text and caption, no owner, system-modal, the error icon, one OK button.
+void ExpectTheFailureBox(const std::vector<BoxSeen>& boxes);
