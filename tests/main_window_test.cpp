@@ -4,6 +4,7 @@
 
 #include "../storage/save_name.h"
 #include "../window/main_window.h"
+#include "test_support.h"
 
 namespace {
 
@@ -43,6 +44,70 @@ TEST(MainWindow, TheEditControlUsesTheProgramsFontAndTakesAnyLength)
     ASSERT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     EXPECT_EQ(message.wParam, 0u);
     UnregisterClassW(L"E", GetModuleHandleW(nullptr));
+}
+
+// What the main window's destruction did when a second one began inside
+// it.
+struct DestroyLog {
+    int depth = 0;
+    int nested = 0;                    // WM_DESTROY messages inside another
+    bool fontAliveAfterNested = false; // the nested one left the font alone
+    bool quitAfterNested = false;      // the nested one posted a quit message
+};
+DestroyLog Log;
+
+// A host of MainWndProc that watches its WM_DESTROY messages.
+LRESULT CALLBACK LoggingHost(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_DESTROY)
+        return MainWndProc(window, message, wParam, lParam);
+    ++Log.depth;
+    LRESULT result = MainWndProc(window, message, wParam, lParam);
+    if (Log.depth > 1) {
+        ++Log.nested;
+        Log.fontAliveAfterNested = GetObjectType(EditFont) == OBJ_FONT;
+        MSG quit;
+        Log.quitAfterNested = PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != 0;
+    }
+    --Log.depth;
+    return result;
+}
+
+TEST(MainWindow, ACloseWhileTheFailureBoxIsUpDoesTheDestroyWorkNoSecondTime)
+{
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = LoggingHost;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"LoggingHost";
+    ASSERT_NE(RegisterClassW(&windowClass), 0);
+    HWND window = CreateWindowExW(0, L"LoggingHost", L"Talvrin", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+                                  600, 400, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(window, nullptr);
+    SetWindowTextW(EditWindow, L"no place to go");
+    HFONT font = EditFont;
+
+    // The save cannot create its file; while its box is up, a task
+    // manager's close arrives and is handled by the box's modal loop.
+    TempDir dir;
+    lstrcpyW(ExeDir, (dir.Path() + L"gone\\").c_str());
+    BoxWatcher watcher(GetCurrentProcessId(), [window] {
+        PostMessageW(window, WM_CLOSE, 0, 0);
+        for (int wait = 0; wait < 200 && IsWindow(window); ++wait)
+            Sleep(10);
+    });
+    Log = DestroyLog();
+    DestroyWindow(window);
+    ExpectTheFailureBox(watcher.Stop());
+
+    EXPECT_FALSE(IsWindow(window));
+    ASSERT_EQ(Log.nested, 1) << "the second close destroyed the window from within the first";
+    EXPECT_TRUE(Log.fontAliveAfterNested) << "the font is deleted once, by the outer destruction";
+    EXPECT_FALSE(Log.quitAfterNested) << "the quit message is posted once, by the outer destruction";
+    EXPECT_EQ(GetObjectType(font), 0u);
+    MSG message;
+    ASSERT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(message.wParam, 0u);
+    UnregisterClassW(L"LoggingHost", GetModuleHandleW(nullptr));
 }
 
 } // namespace

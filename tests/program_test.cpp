@@ -94,6 +94,19 @@ TEST(Closing, AltEscDoesNotClose)
     ASSERT_EQ(program.Saves().size(), 1u);
 }
 
+TEST(Closing, AQuitMessageFromOutsideSavesAndEndsWithZero)
+{
+    Program program;
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(TypeIntoProgram(program, L"told to quit"));
+    DWORD thread = GetWindowThreadProcessId(program.Window(), nullptr);
+    ASSERT_TRUE(PostThreadMessageW(thread, WM_QUIT, 5, 0));
+    EXPECT_EQ(program.WaitForExit(), 0u);
+    std::vector<std::wstring> saves = program.Saves();
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(ReadBytes(program.Dir() + saves[0]), "told to quit");
+}
+
 TEST(Closing, AnEmptyTextWritesNothing)
 {
     Program program;
@@ -218,6 +231,53 @@ bool SameRect(const RECT& a, const RECT& b)
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
+// Wine's settings for talvrin.exe alone.
+const std::wstring WineAppKey = L"Software\\Wine\\AppDefaults\\talvrin.exe";
+
+// Wine prefers its own system libraries to a DLL found on the search
+// path. While this lives, talvrin.exe (and no other program) prefers the
+// found one, as Windows does, so that only the search can keep a planted
+// DLL out.
+class PreferFoundDlls {
+public:
+    explicit PreferFoundDlls(const std::vector<std::wstring>& names)
+    {
+        HKEY key = nullptr;
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, (WineAppKey + L"\\DllOverrides").c_str(), 0, nullptr, 0, KEY_SET_VALUE,
+                            nullptr, &key, nullptr) != ERROR_SUCCESS)
+            return;
+        const WCHAR order[] = L"native,builtin";
+        for (const std::wstring& name : names)
+            RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(order), sizeof order);
+        RegCloseKey(key);
+    }
+    ~PreferFoundDlls() { RegDeleteTreeW(HKEY_CURRENT_USER, WineAppKey.c_str()); }
+};
+
+TEST(DllSearch, ADllPlantedBesideTheExecutableIsNeverLoaded)
+{
+    // The system loads these by name while the program runs: the theme
+    // library for the window, shell32 for the command line.
+    const std::vector<std::wstring> planted = { L"uxtheme", L"shell32" };
+    TempDir inputDir;
+    ASSERT_TRUE(WriteBytes(inputDir.Path() + L"notes.txt", "planted"));
+    Program program;
+    for (const std::wstring& name : planted)
+        ASSERT_TRUE(CopyFileW((TestProgramDir() + L"planted.dll").c_str(), (program.Dir() + name + L".dll").c_str(),
+                              FALSE));
+
+    PreferFoundDlls preferPlanted(planted);
+    ASSERT_TRUE(program.Start(Quoted(inputDir.Path() + L"notes.txt")));
+    EXPECT_EQ(program.Text(), L"planted");
+    PostMessageW(program.Window(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.WaitForExit(), 0u);
+
+    std::vector<std::wstring> files = program.Saves();
+    for (const std::wstring& name : planted)
+        EXPECT_FALSE(Contains(files, name + L".dll.loaded")) << Utf8(name) << " was loaded";
+    EXPECT_EQ(files.size(), 3u) << "the two planted DLLs and the save";
+}
+
 TEST(Window, IsTheTitledFrameAroundOneEditControl)
 {
     Program program;
@@ -322,49 +382,75 @@ TEST(Window, TheFocusReturnsToTheEditControlOnActivation)
 
 TEST(SaveFailure, TheBoxIsShownOnceAndTheProgramStillEndsWithZero)
 {
-    Program program;
-    TempDir elsewhere; // the working directory may not be the one that goes
-    ASSERT_TRUE(program.Start(L"", elsewhere.Path()));
-    ASSERT_TRUE(TypeIntoProgram(program, L"nowhere to go"));
+    // A second close while the box is up (a task manager's) must not
+    // destroy the window again, save again or end the box early.
+    for (bool secondClose : { false, true }) {
+        Program program;
+        TempDir elsewhere; // the working directory may not be the one that goes
+        ASSERT_TRUE(program.Start(L"", elsewhere.Path()));
+        ASSERT_TRUE(TypeIntoProgram(program, L"nowhere to go"));
 
-    // Root may write anywhere, so the directory goes away instead.
-    std::wstring dir = program.Dir();
-    std::wstring moved = dir.substr(0, dir.size() - 1) + L"-moved";
-    ASSERT_TRUE(MoveFileW(dir.c_str(), moved.c_str())) << GetLastError();
+        // Root may write anywhere, so the directory goes away instead.
+        std::wstring dir = program.Dir();
+        std::wstring moved = dir.substr(0, dir.size() - 1) + L"-moved";
+        ASSERT_TRUE(MoveFileW(dir.c_str(), moved.c_str())) << GetLastError();
 
-    BoxWatcher watcher(program.ProcessId());
-    PressKey(VK_ESCAPE);
-    DWORD code = program.WaitForExit();
-    std::vector<BoxSeen> boxes = watcher.Stop();
-    std::vector<std::wstring> left = FileNames(moved + L"\\");
-    bool recreated = FileExists(dir);
-    MoveFileW(moved.c_str(), dir.c_str());
+        HWND window = program.Window();
+        BoxWatcher watcher(program.ProcessId(), [&] {
+            if (secondClose)
+                SendMessageTimeoutW(window, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 2000, nullptr);
+        });
+        PressKey(VK_ESCAPE);
+        DWORD code = program.WaitForExit();
+        std::vector<BoxSeen> boxes = watcher.Stop();
+        std::vector<std::wstring> left = FileNames(moved + L"\\");
+        bool recreated = FileExists(dir);
+        MoveFileW(moved.c_str(), dir.c_str());
 
-    EXPECT_EQ(code, 0u);
-    ExpectTheFailureBox(boxes);
-    EXPECT_EQ(left, std::vector<std::wstring>{ L"talvrin.exe" });
-    EXPECT_FALSE(recreated);
+        EXPECT_EQ(code, 0u) << secondClose;
+        ExpectTheFailureBox(boxes);
+        EXPECT_EQ(left, std::vector<std::wstring>{ L"talvrin.exe" }) << secondClose;
+        EXPECT_FALSE(recreated) << secondClose;
+    }
 }
 
-TEST(SessionEnd, TheTextIsSavedOnceWhenTheSessionEnds)
+struct SessionEndCase {
+    const char* name;
+    LPARAM reason;
+    std::wstring text;
+};
+
+// A session end is a close: the program saves and ends, so nothing typed
+// afterwards can be lost, even when the process would have lived on.
+TEST(SessionEnd, TheProgramSavesAndEndsAsOnAnyClose)
 {
-    Program program;
-    ASSERT_TRUE(program.Start());
-    ASSERT_TRUE(TypeIntoProgram(program, L"log-off"));
+    const SessionEndCase cases[] = {
+        { "log-off", ENDSESSION_LOGOFF, L"log-off" },
+        { "shutdown", 0, L"shut down" },
+        { "the restart manager closes it", ENDSESSION_CLOSEAPP, L"Hello world" },
+        { "an empty text", ENDSESSION_CLOSEAPP, L"" },
+    };
+    for (const SessionEndCase& c : cases) {
+        Program program;
+        ASSERT_TRUE(program.Start()) << c.name;
+        if (!c.text.empty()) {
+            ASSERT_TRUE(TypeIntoProgram(program, c.text)) << c.name;
+        }
 
-    DWORD_PTR answer = 0;
-    SendMessageTimeoutW(program.Window(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 10000,
-                        &answer);
-    EXPECT_NE(answer, 0u) << "the session may end";
-    SendMessageTimeoutW(program.Window(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 10000, &answer);
-    std::vector<std::wstring> saves = program.Saves();
-    ASSERT_EQ(saves.size(), 1u);
-    EXPECT_EQ(ReadBytes(program.Dir() + saves[0]), "log-off");
+        DWORD_PTR answer = 0;
+        SendMessageTimeoutW(program.Window(), WM_QUERYENDSESSION, 0, c.reason, SMTO_ABORTIFHUNG, 10000, &answer);
+        EXPECT_NE(answer, 0u) << c.name << ": the session may end";
+        SendMessageTimeoutW(program.Window(), WM_ENDSESSION, TRUE, c.reason, SMTO_ABORTIFHUNG, 10000, &answer);
+        EXPECT_EQ(program.WaitForExit(), 0u) << c.name;
 
-    // A close after it saves nothing again.
-    PostMessageW(program.Window(), WM_CLOSE, 0, 0);
-    EXPECT_EQ(program.WaitForExit(), 0u);
-    EXPECT_EQ(program.Saves(), saves);
+        std::vector<std::wstring> saves = program.Saves();
+        if (c.text.empty()) {
+            EXPECT_TRUE(saves.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(saves.size(), 1u) << c.name;
+        EXPECT_EQ(ReadBytes(program.Dir() + saves[0]), Utf8(c.text)) << c.name;
+    }
 }
 
 TEST(SessionEnd, ASessionThatGoesOnSavesNothing)

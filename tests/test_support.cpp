@@ -311,7 +311,10 @@ static BoxSeen ReadBox(HWND box)
     return seen;
 }
 
-BoxWatcher::BoxWatcher(DWORD processId) : processId_(processId), thread_([this] { Watch(); }) {}
+BoxWatcher::BoxWatcher(DWORD processId, std::function<void()> whileShown)
+    : processId_(processId), whileShown_(std::move(whileShown)), thread_([this] { Watch(); })
+{
+}
 
 BoxWatcher::~BoxWatcher()
 {
@@ -352,6 +355,8 @@ void BoxWatcher::Watch()
                 continue;
             seen_.push_back(ReadBox(box));
             dismissed.insert(box);
+            if (whileShown_)
+                whileShown_();
             PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(box, IDOK)));
         }
         Sleep(20);

@@ -3,8 +3,9 @@
 #pragma once
 #include <windows.h>
 
-#include <string>
 #include <atomic>
+#include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -76,10 +77,11 @@ struct BoxSeen {
 
 // Finds the top-level dialog boxes of a process, records what each shows
 // and dismisses it with its OK button, on a thread of its own, until
-// stopped.
+// stopped. whileShown, when given, runs on that thread before each box is
+// dismissed.
 class BoxWatcher {
 public:
-    explicit BoxWatcher(DWORD processId = GetCurrentProcessId());
+    explicit BoxWatcher(DWORD processId = GetCurrentProcessId(), std::function<void()> whileShown = nullptr);
     ~BoxWatcher();
     BoxWatcher(const BoxWatcher&) = delete;
     BoxWatcher& operator=(const BoxWatcher&) = delete;
@@ -89,6 +91,7 @@ public:
 private:
     void Watch();
     DWORD processId_;
+    std::function<void()> whileShown_;
     std::atomic<bool> stop_{false};
     std::vector<BoxSeen> seen_;
     std::thread thread_;

@@ -4,8 +4,24 @@
 #include "../storage/save_name.h"
 #include "main_window.h"
 
+typedef BOOL(WINAPI* SetDefaultDllDirectoriesFunction)(DWORD directoryFlags);
+
+// The executable runs from a folder its user can write (its saves go
+// there), the classic place for a planted DLL. From here on every DLL the
+// process loads by name, for the program or inside the system's own
+// libraries, comes from the system directory alone. Looked up, so that the
+// program still starts on a system without the call.
+static void RestrictDllSearch()
+{
+    auto setDefaultDllDirectories = reinterpret_cast<SetDefaultDllDirectoriesFunction>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")));
+    if (setDefaultDllDirectories != nullptr)
+        setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
+    RestrictDllSearch();
     WNDCLASSW windowClass = {};
     InitExeDir();
 
@@ -42,5 +58,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
-    return int(message.wParam);
+    // A quit message posted from outside ends the loop with the window
+    // still there: closing it now saves the text as any close does.
+    if (IsWindow(mainWindow))
+        DestroyWindow(mainWindow);
+    return 0;
 }

@@ -7,9 +7,11 @@
 
 HFONT EditFont;
 
-// Set before the first save, so that a session end and the destruction
-// that may follow it save the text only once.
-static bool SaveDone;
+// True while WM_DESTROY is being handled. The failure box runs its modal
+// loop inside it, and a close that arrives then (a second Alt+F4, a task
+// manager's close) destroys the window again from within: that nested
+// WM_DESTROY must neither save again nor delete the font a second time.
+static bool Destroying;
 
 typedef LPWSTR*(WINAPI* CommandLineToArgvWFunction)(LPCWSTR commandLine, int* argumentCount);
 
@@ -97,29 +99,28 @@ static void OnSetFocus()
     SetFocus(EditWindow);
 }
 
-static void SaveOnce()
-{
-    if (SaveDone)
-        return;
-    SaveDone = true;
-    SaveOnClose();
-}
-
-// At log-off or shutdown the process may end without any WM_DESTROY.
-static void OnEndSession(BOOL ending)
+// At log-off or shutdown the process may end without any WM_DESTROY, and
+// a session end that it survives (the restart manager's, or a shutdown
+// cancelled afterwards) must not leave later typing unsaved: a session end
+// is a close, with the same save as every other.
+static void OnEndSession(HWND window, BOOL ending)
 {
     if (ending)
-        SaveOnce();
+        DestroyWindow(window);
 }
 
 static void OnDestroy()
 {
+    if (Destroying)
+        return;
+    Destroying = true;
     // The edit control still exists: the system destroys the children
     // after the parent's WM_DESTROY.
-    SaveOnce();
+    SaveOnClose();
     if (EditFont != nullptr)
         DeleteObject(EditFont);
     PostQuitMessage(0);
+    Destroying = false;
 }
 
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -138,8 +139,8 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         OnDestroy();
         return 0;
     case WM_ENDSESSION:
-        OnEndSession(BOOL(wParam));
-        break; // the rest is the system's
+        OnEndSession(window, BOOL(wParam));
+        return 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);
 }
