@@ -3,7 +3,9 @@
 # Windows programs under Wine in a prefix of the build tree's own.
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-BUILD="$ROOT/build"
+# The build tree: build/ unless TALVRIN_BUILD names another (the release
+# command builds in a clean one of its own).
+BUILD="${TALVRIN_BUILD:-$ROOT/build}"
 WINE=/usr/lib/wine/wine64
 
 # Debian packages by the file each one brings.
@@ -31,7 +33,7 @@ need_build_tools() {
 }
 
 configure_and_build() {
-    cmake --preset mingw -S "$ROOT" >/dev/null
+    cmake --preset mingw -S "$ROOT" -B "$BUILD" >/dev/null
     cmake --build "$BUILD" -j "$(nproc)" "$@"
 }
 
@@ -60,7 +62,8 @@ start_wine() {
         fi
         wineserver -w
     fi
-    wineserver -p
+    # Persistent, so each start is quick; one may already run for the prefix.
+    wineserver -p </dev/null >/dev/null 2>&1 || true
     WINE_STARTED=1
     # Start Wine's own services and desktop now, with no pipes of ours:
     # started by a test, they would keep its output open, and CTest would
@@ -78,7 +81,9 @@ start_display() {
     local fifo
     fifo=$(mktemp -u)
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    # -noreset: a bare Xvfb resets itself whenever its last client leaves,
+    # and a client that connects meanwhile is refused.
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
     XVFB_PID=$!
     local number
     read -r number <"$fifo"

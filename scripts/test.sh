@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test under Wine on a display of its own.
+# Builds everything and runs every test under Wine on a display of its own;
+# then builds the same code with the second compiler, Clang, and checks its
+# executable too. Arguments go to the first ctest (say, -R NAME).
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
 
-need_build_tools /usr/bin/Xvfb=xvfb /usr/src/googletest/CMakeLists.txt=googletest
+need_build_tools /usr/bin/Xvfb=xvfb /usr/src/googletest/CMakeLists.txt=googletest \
+    /usr/bin/clang++=clang /usr/bin/ld.lld=lld
 trap 'stop_wine; stop_display' EXIT
 trap 'exit 130' INT TERM
 start_display
 start_wine
 configure_and_build
 ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" "$@"
+
+cmake --preset clang -S "$ROOT" -B "$BUILD-clang" >/dev/null
+cmake --build "$BUILD-clang" -j "$(nproc)"
+ctest --test-dir "$BUILD-clang" --output-on-failure -R '^(Executable\.|ReproducibleExecutable$)'

@@ -1,5 +1,5 @@
-// The built talvrin.exe as a file: a 64-bit GUI program with no resources
-// that imports only system DLLs.
+// The built talvrin.exe as a file: a hardened 64-bit GUI program with no
+// resources that imports only system DLLs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,7 +24,7 @@ size_t FileOffset(const IMAGE_NT_HEADERS64* headers, DWORD rva)
     return 0;
 }
 
-TEST(Executable, IsA64BitGuiProgramWithNoResourcesImportingOnlySystemDlls)
+TEST(Executable, IsAHardened64BitGuiProgramWithNoResourcesImportingOnlySystemDlls)
 {
     std::string image = ExeBytes();
     ASSERT_GT(image.size(), sizeof(IMAGE_DOS_HEADER));
@@ -35,6 +35,28 @@ TEST(Executable, IsA64BitGuiProgramWithNoResourcesImportingOnlySystemDlls)
     EXPECT_EQ(headers->FileHeader.Machine, IMAGE_FILE_MACHINE_AMD64);
     ASSERT_EQ(headers->OptionalHeader.Magic, IMAGE_NT_OPTIONAL_HDR64_MAGIC);
     EXPECT_EQ(headers->OptionalHeader.Subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
+
+    // ASLR with high entropy, DEP, terminal-server aware, as the
+    // platform's own programs are; the relocations that ASLR needs kept.
+    const struct {
+        const char* name;
+        WORD flag;
+    } hardening[] = {
+        { "DYNAMIC_BASE", IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE },
+        { "HIGH_ENTROPY_VA", IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA },
+        { "NX_COMPAT", IMAGE_DLLCHARACTERISTICS_NX_COMPAT },
+        { "TERMINAL_SERVER_AWARE", IMAGE_DLLCHARACTERISTICS_TERMINAL_SERVER_AWARE },
+    };
+    for (const auto& characteristic : hardening)
+        EXPECT_TRUE(headers->OptionalHeader.DllCharacteristics & characteristic.flag) << characteristic.name;
+    EXPECT_EQ(headers->FileHeader.Characteristics & IMAGE_FILE_RELOCS_STRIPPED, 0);
+    bool relocations = false;
+    const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(headers);
+    for (WORD i = 0; i < headers->FileHeader.NumberOfSections; ++i, ++section)
+        relocations |= std::string(reinterpret_cast<const char*>(section->Name), 6) == ".reloc";
+    EXPECT_TRUE(relocations) << "a .reloc section";
+    EXPECT_GT(headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_BASERELOC].Size, 0u);
+    EXPECT_EQ(headers->FileHeader.TimeDateStamp, 0u) << "no build time in the image";
 
     const IMAGE_DATA_DIRECTORY* directories = headers->OptionalHeader.DataDirectory;
     EXPECT_EQ(directories[IMAGE_DIRECTORY_ENTRY_RESOURCE].VirtualAddress, 0u) << "no icon, manifest or version";
