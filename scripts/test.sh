@@ -6,7 +6,7 @@ set -euo pipefail
 . "$(dirname "$0")/common.sh"
 
 need_build_tools /usr/bin/Xvfb=xvfb /usr/src/googletest/CMakeLists.txt=googletest \
-    /usr/bin/clang++=clang /usr/bin/ld.lld=lld
+    /usr/bin/clang++=clang /usr/bin/ld.lld=lld /usr/bin/zip=zip /usr/bin/unzip=unzip
 trap 'stop_wine; stop_display' EXIT
 trap 'exit 130' INT TERM
 start_display

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The release zip: exactly the executable and its README, a checksum that
+# matches SHA256SUMS, and the same bytes when packed again.
+#   package_test.sh EXE VERSION
+set -uo pipefail
+exe=$1 version=$2
+root=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+    echo "FAILED: $*"
+    failures=$((failures + 1))
+}
+zip="talvrin-$version-win64.zip"
+
+bash "$root/scripts/package.sh" "$exe" "$version" "$work/first" >/dev/null || fail "the first packing failed"
+sleep 1 # a second later: no time may reach the zip
+bash "$root/scripts/package.sh" "$exe" "$version" "$work/second" >/dev/null || fail "the second packing failed"
+
+[ "$(unzip -Z1 "$work/first/$zip" | tr '\n' ' ')" = "talvrin.exe README.txt " ] ||
+    fail "the zip holds $(unzip -Z1 "$work/first/$zip" | tr '\n' ' ')"
+(cd "$work/first" && sha256sum -c --quiet SHA256SUMS) || fail "the checksum does not match SHA256SUMS"
+[ "$(cut -d' ' -f3 "$work/first/SHA256SUMS")" = "$zip" ] || fail "SHA256SUMS names $(cat "$work/first/SHA256SUMS")"
+cmp -s "$work/first/$zip" "$work/second/$zip" || fail "a second packing gave other bytes"
+unzip -q -d "$work/unpacked" "$work/first/$zip"
+cmp -s "$exe" "$work/unpacked/talvrin.exe" || fail "the zip's talvrin.exe is not the built one"
+grep -q $'\r$' "$work/unpacked/README.txt" || fail "README.txt has no Windows line ends"
+grep -q 'Meeti_20240607_140509.txt' "$work/unpacked/README.txt" || fail "README.txt does not say where notes go"
+
+if [ "$failures" -eq 0 ]; then
+    echo "package: $zip checked"
+    exit 0
+fi
+exit 1
