@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Takes docs/screenshot.png: Talvrin under Wine on an Xvfb display of its
-# own, showing a short sample text.
+# own, showing a short sample text in Japanese and English.
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
 
@@ -14,6 +14,7 @@ start_wine
 # A copy of its own, so the save it makes on closing goes nowhere that matters.
 cp "$BUILD/bin/talvrin.exe" "$work/"
 cat >"$work/sample.txt" <<'TEXT'
+会議のメモ（6月7日）：予算は原案どおり承認。
 Meeting notes, 7 June
 
 - Budget: agreed as drafted; the figures go to finance by Friday.
