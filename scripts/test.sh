@@ -6,7 +6,8 @@ set -euo pipefail
 . "$(dirname "$0")/common.sh"
 
 need_build_tools /usr/bin/Xvfb=xvfb /usr/src/googletest/CMakeLists.txt=googletest \
-    /usr/bin/clang++=clang /usr/bin/ld.lld=lld /usr/bin/zip=zip /usr/bin/unzip=unzip
+    /usr/bin/clang++=clang /usr/bin/ld.lld=lld /usr/bin/zip=zip /usr/bin/unzip=unzip \
+    /usr/bin/xdotool=xdotool /usr/bin/xdpyinfo=x11-utils
 trap 'stop_wine; stop_display' EXIT
 trap 'exit 130' INT TERM
 start_display
