@@ -226,9 +226,12 @@ TEST(RoundTrip, RealUtf8TextsOnThisMachineComeBackByteForByte)
 namespace {
 
 // Run only where the file size is limited below 128 KiB (ulimit -f), as a
-// full disk would stop the write part-way.
-TEST(SaveOnCloseOnAFullDisk, DISABLED_AShortWriteShowsTheFailureBoxAndKeepsWhatWasWritten)
+// full disk would stop the write part-way: by its own CTest entry, which
+// says so through TALVRIN_FULL_DISK.
+TEST(SaveOnCloseOnAFullDisk, AShortWriteShowsTheFailureBoxAndKeepsWhatWasWritten)
 {
+    if (GetEnvironmentVariableW(L"TALVRIN_FULL_DISK", nullptr, 0) == 0)
+        GTEST_SKIP() << "needs a file-size limit: run by the SaveOnCloseOnAFullDisk CTest entry";
     TempDir dir;
     TestEditor editor;
     std::wstring text;
