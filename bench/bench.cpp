@@ -11,9 +11,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "../tests/font_family.h"
 
 namespace {
 
@@ -140,6 +143,10 @@ struct Run {
     double peakMemory = 0;  // peak working set, bytes
     double peakPrivate = 0; // peak private bytes (page-file usage)
     long lines = 0;         // lines the edit control shows the text in
+    int lineHeight = 0;     // pixels from the first line to the second
+    int advance = 0;        // pixels the second line's first character takes
+    int formatWidth = 0;    // pixels of the edit control's formatting rectangle
+    unsigned lineStarts = 0; // a hash of the first lines' start positions
     bool ok = false;        // the window held the text and the file was right
 };
 
@@ -199,8 +206,44 @@ private:
 // (for programs that save) presses Esc and waits for the end. `check` is
 // given nothing and says whether the output is right; null for a peer that
 // is ended instead.
+LRESULT Ask(HWND edit, UINT message, WPARAM wParam = 0, LPARAM lParam = 0)
+{
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutW(edit, message, wParam, lParam, SMTO_NORMAL, 600000, &answer);
+    return LRESULT(answer);
+}
+
+// How many line starts the hash takes in: enough to show that two programs
+// wrap alike without asking for every line of a large file.
+const long HashedLines = 20000;
+
+// What the edit control's layout is: its line height, the advance of one
+// character, its formatting width, and where its first lines start.
+// `skipped` units at the start (a byte-order mark that one program keeps
+// and another drops) are left out of the positions.
+void MeasureLayout(HWND edit, int skipped, Run& run)
+{
+    run.lines = long(Ask(edit, EM_GETLINECOUNT));
+    RECT format = {};
+    Ask(edit, EM_GETRECT, 0, LPARAM(&format));
+    run.formatWidth = format.right - format.left;
+    if (run.lines < 2)
+        return;
+    LRESULT second = Ask(edit, EM_LINEINDEX, 1);
+    LRESULT top = Ask(edit, EM_POSFROMCHAR, WPARAM(second)), next = Ask(edit, EM_POSFROMCHAR, WPARAM(second + 1));
+    run.lineHeight = short(HIWORD(top)) - short(HIWORD(Ask(edit, EM_POSFROMCHAR, WPARAM(skipped))));
+    run.advance = short(LOWORD(next)) - short(LOWORD(top));
+    unsigned hash = 2166136261u;
+    for (long line = 1; line < std::min(run.lines, HashedLines); ++line) {
+        unsigned start = unsigned(Ask(edit, EM_LINEINDEX, WPARAM(line)) - skipped);
+        for (int shift = 0; shift < 32; shift += 8)
+            hash = (hash ^ (start >> shift & 0xFF)) * 16777619u;
+    }
+    run.lineStarts = hash;
+}
+
 template <typename Check>
-Run RunProgram(std::wstring commandLine, const wchar_t* className, int units, bool closes, Check check)
+Run RunProgram(std::wstring commandLine, const wchar_t* className, int units, int skipped, bool closes, Check check)
 {
     Run run;
     STARTUPINFOW startup = {};
@@ -233,9 +276,7 @@ Run RunProgram(std::wstring commandLine, const wchar_t* className, int units, bo
         Sleep(1);
     }
     if (run.ready > 0) {
-        DWORD_PTR lines = 0;
-        SendMessageTimeoutW(edit, EM_GETLINECOUNT, 0, 0, SMTO_NORMAL, 600000, &lines);
-        run.lines = long(lines);
+        MeasureLayout(edit, skipped, run);
         if (closes) {
             double closing = Now();
             PostMessageW(edit, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
@@ -276,14 +317,20 @@ std::vector<std::wstring> TextFiles(const std::wstring& dir)
     return names;
 }
 
+// Talvrin's font and outer size as notepad's settings give them: its point
+// size and window width, chosen so that it draws the same line height and
+// character advance and formats to the same width as Talvrin (the report
+// shows all three, measured, beside Talvrin's).
+const DWORD NotepadPointSize = 150, NotepadWidth = 608, NotepadHeight = 400;
+
 void SetNotepadSize(bool fixed)
 {
     HKEY key = nullptr;
     RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Notepad", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
                     nullptr);
     // Word wrap on, and Talvrin's font, so that both wrap the same lines.
-    DWORD wrap = 1, width = 600, height = 400, pointSize = 165, weight = FW_NORMAL, charSet = DEFAULT_CHARSET,
-          pitchAndFamily = FIXED_PITCH | FF_MODERN;
+    DWORD wrap = 1, width = NotepadWidth, height = NotepadHeight, pointSize = NotepadPointSize, weight = FW_NORMAL,
+          charSet = DEFAULT_CHARSET, pitchAndFamily = FIXED_PITCH | FF_MODERN;
     RegSetValueExW(key, L"fWrap", 0, REG_DWORD, reinterpret_cast<BYTE*>(&wrap), sizeof wrap);
     RegSetValueExW(key, L"iPointSize", 0, REG_DWORD, reinterpret_cast<BYTE*>(&pointSize), sizeof pointSize);
     RegSetValueExW(key, L"lfWeight", 0, REG_DWORD, reinterpret_cast<BYTE*>(&weight), sizeof weight);
@@ -305,6 +352,46 @@ void SetNotepadSize(bool fixed)
 std::wstring Quoted(const std::wstring& text)
 {
     return L"\"" + text + L"\"";
+}
+
+// The family that a font of these settings really draws with here, read
+// from the font itself: a replacement of "MS Gothic" answers to that name.
+std::wstring FaceDrawn(int height, const wchar_t* face)
+{
+    HFONT font = CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, face);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ previous = SelectObject(dc, font);
+    std::wstring family = FontFamilyName(dc);
+    SelectObject(dc, previous);
+    DeleteDC(dc);
+    DeleteObject(font);
+    return family;
+}
+
+std::string Utf8(const std::wstring& text)
+{
+    int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string bytes(size_t(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), &bytes[0], size, nullptr, nullptr);
+    return bytes;
+}
+
+// The faces the programs draw with: Talvrin and the floor ask for a cell
+// of 22 pixels, notepad for its point size.
+void WriteFaces(const std::wstring& path)
+{
+    HDC screen = GetDC(nullptr);
+    int notepadHeight = -MulDiv(int(NotepadPointSize), GetDeviceCaps(screen, LOGPIXELSY), 720);
+    ReleaseDC(nullptr, screen);
+    std::string asked = Utf8(FaceDrawn(22, L"MS Gothic")), notepad = Utf8(FaceDrawn(notepadHeight, L"MS Gothic"));
+    FILE* faces = _wfopen(path.c_str(), L"w");
+    fprintf(faces, "program\tface\n");
+    for (const char* program : { "talvrin", "floor" })
+        fprintf(faces, "%s\t%s\n", program, asked.c_str());
+    for (const char* program : { "notepad-600x400", "notepad-default" })
+        fprintf(faces, "%s\t%s\n", program, notepad.c_str());
+    fclose(faces);
 }
 
 } // namespace
@@ -343,55 +430,70 @@ int wmain(int argc, wchar_t** argv)
         workloads.push_back(load);
     }
 
+    WriteFaces(workDir + L"faces.tsv");
     FILE* results = _wfopen((workDir + L"results.tsv").c_str(), L"w");
-    fprintf(results, "kind\tmebibytes\tbytes\tprogram\trun\tready\tclose\tgone\tpeak_memory\tpeak_private\tlines\tok\n");
+    fprintf(results, "kind\tmebibytes\tbytes\tprogram\trun\tready\tclose\tgone\tpeak_memory\tpeak_private\tlines"
+                     "\tline_height\tadvance\tformat_width\tline_starts\tok\n");
     double benchStart = Now();
     for (const Workload& load : workloads) {
+        const std::wstring argument = load.path.empty() ? L"" : L" " + Quoted(load.path);
+        const std::string expected = load.bytes;
+        const std::wstring floorOut = workDir + L"floor-out.bin";
+        // Notepad drops the byte-order mark: one unit fewer, and its
+        // positions start one unit earlier.
+        const int notepadUnits = load.units > 0 ? load.units - 1 : 0;
+        const int mark = load.units > 0 ? 1 : 0;
+
+        struct Program {
+            const char* name;
+            std::function<Run()> run;
+        };
+        const std::vector<Program> programs = {
+            { "talvrin", [&] {
+                 return RunProgram(Quoted(talvrin) + argument, L"E", load.units, mark, true, [&] {
+                     std::vector<std::wstring> saves = TextFiles(talvrinDir);
+                     bool right = expected.empty()
+                                      ? saves.empty()
+                                      : saves.size() == 1 && ReadFileBytes(talvrinDir + saves[0]) == expected;
+                     for (const std::wstring& name : saves)
+                         DeleteFileW((talvrinDir + name).c_str());
+                     return right;
+                 });
+             } },
+            { "floor", [&] {
+                 DeleteFileW(floorOut.c_str());
+                 return RunProgram(Quoted(floor) + (load.path.empty() ? L" \"\"" : argument) + L" " + Quoted(floorOut),
+                                   L"Floor", load.units, mark, true, [&] {
+                                       bool right = ReadFileBytes(floorOut) == expected;
+                                       DeleteFileW(floorOut.c_str());
+                                       return right;
+                                   });
+             } },
+            { "notepad-600x400", [&] {
+                 SetNotepadSize(true);
+                 return RunProgram(L"notepad.exe" + argument, L"Notepad", notepadUnits, 0, false, [] { return true; });
+             } },
+            { "notepad-default", [&] {
+                 SetNotepadSize(false);
+                 return RunProgram(L"notepad.exe" + argument, L"Notepad", notepadUnits, 0, false, [] { return true; });
+             } },
+        };
         for (int run = 1; run <= runs; ++run) {
-            std::wstring floorOut = workDir + L"floor-out.bin";
-            std::wstring argument = load.path.empty() ? L"" : L" " + Quoted(load.path);
-            const std::string expected = load.bytes;
-
-            struct Entry {
-                const char* program;
-                Run run;
-            };
-            std::vector<Entry> entries;
-
-            entries.push_back({ "talvrin", RunProgram(Quoted(talvrin) + argument, L"E", load.units, true, [&] {
-                                    std::vector<std::wstring> saves = TextFiles(talvrinDir);
-                                    bool right = expected.empty() ? saves.empty()
-                                                                  : saves.size() == 1
-                                                                        && ReadFileBytes(talvrinDir + saves[0]) == expected;
-                                    for (const std::wstring& name : saves)
-                                        DeleteFileW((talvrinDir + name).c_str());
-                                    return right;
-                                }) });
-            DeleteFileW(floorOut.c_str());
-            entries.push_back({ "floor",
-                                RunProgram(Quoted(floor) + (load.path.empty() ? L" \"\"" : argument) + L" " + Quoted(floorOut),
-                                           L"Floor", load.units, true, [&] {
-                                               bool right = ReadFileBytes(floorOut) == expected;
-                                               DeleteFileW(floorOut.c_str());
-                                               return right;
-                                           }) });
-            // Notepad drops the byte-order mark: one unit fewer.
-            int notepadUnits = load.units > 0 ? load.units - 1 : 0;
-            SetNotepadSize(true);
-            entries.push_back({ "notepad-600x400", RunProgram(L"notepad.exe" + argument, L"Notepad", notepadUnits,
-                                                              false, [] { return true; }) });
-            SetNotepadSize(false);
-            entries.push_back({ "notepad-default", RunProgram(L"notepad.exe" + argument, L"Notepad", notepadUnits,
-                                                              false, [] { return true; }) });
-
-            for (const Entry& entry : entries) {
-                fprintf(results, "%s\t%d\t%zu\t%s\t%d\t%.4f\t%.4f\t%.4f\t%.0f\t%.0f\t%ld\t%d\n", load.kind.c_str(),
-                        load.mebibytes, load.bytes.size(), entry.program, run, entry.run.ready, entry.run.close,
-                        entry.run.gone, entry.run.peakMemory, entry.run.peakPrivate, entry.run.lines, entry.run.ok ? 1 : 0);
+            // Each run starts with another program, so that none is always
+            // the first to meet a cold cache or always follows the same one.
+            for (size_t turn = 0; turn < programs.size(); ++turn) {
+                const Program& program = programs[(turn + size_t(run) - 1) % programs.size()];
+                Run result = program.run();
+                fprintf(results, "%s\t%d\t%zu\t%s\t%d\t%.4f\t%.4f\t%.4f\t%.0f\t%.0f\t%ld\t%d\t%d\t%d\t%08x\t%d\n",
+                        load.kind.c_str(), load.mebibytes, load.bytes.size(), program.name, run, result.ready,
+                        result.close, result.gone, result.peakMemory, result.peakPrivate, result.lines,
+                        result.lineHeight, result.advance, result.formatWidth, result.lineStarts, result.ok ? 1 : 0);
                 fflush(results);
-                printf("%-8s %2d MiB %-16s run %d: ready %.3f s, close %.3f s (window gone %.3f s), peak %.1f MiB, lines %ld%s\n",
-                       load.kind.c_str(), load.mebibytes, entry.program, run, entry.run.ready, entry.run.close,
-                       entry.run.gone, entry.run.peakMemory / 1048576.0, entry.run.lines, entry.run.ok ? "" : "  FAILED");
+                printf("%-8s %2d MiB %-16s run %d: ready %.3f s, close %.3f s (window gone %.3f s), peak %.1f MiB, "
+                       "lines %ld of %d px, advance %d px, width %d px%s\n",
+                       load.kind.c_str(), load.mebibytes, program.name, run, result.ready, result.close, result.gone,
+                       result.peakMemory / 1048576.0, result.lines, result.lineHeight, result.advance,
+                       result.formatWidth, result.ok ? "" : "  FAILED");
                 fflush(stdout);
             }
         }

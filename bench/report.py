@@ -2,13 +2,14 @@
 """Turns the benchmark's raw results into docs/benchmarks.md (on standard
 output) and a summary table for the plot.
 
-report.py RESULTS.tsv SUMMARY.tsv EXE_BYTES ELAPSED_SECONDS RUNS"""
+report.py RESULTS.tsv FACES.tsv SUMMARY.tsv EXE_BYTES ELAPSED_SECONDS RUNS"""
 import csv
 import statistics
 import sys
 
-results_path, summary_path, exe_bytes, elapsed, runs = sys.argv[1:6]
+results_path, faces_path, summary_path, exe_bytes, elapsed, runs = sys.argv[1:7]
 rows = list(csv.DictReader(open(results_path), delimiter="\t"))
+faces = {r["program"]: r["face"] for r in csv.DictReader(open(faces_path, encoding="utf-8"), delimiter="\t")}
 MiB = 1048576.0
 
 # Failed runs (the window never held the text, or the file was wrong) are
@@ -38,9 +39,10 @@ failed = [r for r in rows if r["ok"] != "1"]
 out = []
 out.append("# Benchmarks")
 out.append("")
-out.append("Made by `scripts/bench.sh`: %s runs of each program on each workload, one after another, under "
-           "Wine on an Xvfb display of the benchmark's own, with no window manager (so that Wine's windows are "
-           "unmanaged). The whole run took %s s. Figures are medians, with min and max." % (runs, elapsed))
+out.append("Made by `scripts/bench.sh`: %s runs of each program on each workload, one after another (each run "
+           "begins with the next program in turn), under Wine on an Xvfb display of the benchmark's own with an X "
+           "resource database, as a desktop has, and no window manager (so that Wine's windows are unmanaged). "
+           "The whole run took %s s. Figures are medians, with min and max." % (runs, elapsed))
 out.append("")
 out.append("- **Ready**: from process start until the window exists and its edit control holds the whole text "
            "(it answers `WM_GETTEXTLENGTH` with the file's length).")
@@ -53,9 +55,17 @@ out.append("- **floor**: `bench/floor.cpp`, the least a program must do: one rea
            "control of Talvrin's style and font that has its final size from the start; on close one get, one "
            "conversion, one write.")
 out.append("- **notepad**: Wine's own notepad opening the same file from its command line, with word wrap on and "
-           "Talvrin's font (MS Gothic at 16.5 points, a 22-pixel cell, set in notepad's registry settings), at "
-           "Talvrin's outer size of 600 by 400 and at its default size; it is ended once ready. The lines column "
-           "(`EM_GETLINECOUNT`) shows that at the same size it wraps the same lines.")
+           "Talvrin's font (MS Gothic at 15 points, set in notepad's registry settings, gives Talvrin's 22-pixel "
+           "lines and character widths), 608 by 400 pixels (where it formats to Talvrin's width) and at its "
+           "default size; it is ended once ready.")
+out.append("- **Layout**, measured in each program's edit control once it is ready: the number of lines "
+           "(`EM_GETLINECOUNT`), the line height and the advance of the second line's first character "
+           "(`EM_POSFROMCHAR`), the width of the formatting rectangle (`EM_GETRECT`), and whether the first "
+           "20,000 lines start where Talvrin's do (`EM_LINEINDEX`, the byte-order mark that notepad drops left "
+           "out). Where all agree, both programs did the same layout work.")
+out.append("- **Face**: the family name in the own `name` table of the font that each program's font settings "
+           "select (read in the benchmark's process, with the same settings and prefix): " +
+           ", ".join("%s %s" % (program, faces[program]) for program in faces) + ".")
 out.append("- Workloads begin with a UTF-8 byte-order mark, so that notepad reads them as UTF-8 too (without "
            "one it takes them for the ANSI code page); Talvrin keeps the mark as the unit U+FEFF and writes it "
            "back. ascii: prose in lines of about 70 characters with CR LF; japanese: kana and kanji, three bytes "
@@ -71,8 +81,8 @@ if failed:
 out.append("## Figures")
 out.append("")
 out.append("| workload | program | ready (s) | close (s) | peak memory (MiB) | peak per byte of file "
-           "| above the empty start, per byte | lines |")
-out.append("|---|---|---|---|---|---|---|---|")
+           "| above the empty start, per byte | lines | line height, advance, width (px) | line starts as Talvrin's |")
+out.append("|---|---|---|---|---|---|---|---|---|---|")
 for key in keys:
     kind, mebibytes, program = key
     group = groups[key]
@@ -86,9 +96,12 @@ for key in keys:
     above = ("%.2f" % ((median(key, "peak_memory") - median(empty, "peak_memory")) / size)
              if size and empty in groups else "—")
     lines = "%d" % median(key, "lines")
+    layout = "%d, %d, %d" % (median(key, "line_height"), median(key, "advance"), median(key, "format_width"))
+    mine = {r["line_starts"] for r in groups.get((kind, mebibytes, "talvrin"), [])}
+    same = "yes" if {r["line_starts"] for r in group} == mine and len(mine) == 1 else "no"
     workload = "empty start" if kind == "empty" else "%s %d MiB" % (kind, mebibytes)
-    out.append("| %s | %s | %s | %s | %s | %s | %s | %s |" % (workload, program, ready, close, peak, per_byte, above,
-                                                          lines))
+    out.append("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |" % (
+        workload, program, ready, close, peak, per_byte, above, lines, layout, same))
 out.append("")
 out.append("## Ratios of the medians")
 out.append("")

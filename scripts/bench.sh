@@ -4,14 +4,14 @@
 #   scripts/bench.sh            5 runs of each workload below
 #   RUNS=3 WORKLOADS="ascii:1 japanese:1" scripts/bench.sh
 # Putting text into Wine's edit control dominates, and it is slow for text
-# without spaces: about 15 s per MiB of Japanese, and notepad takes about
-# 35 s per MiB of it. The default therefore keeps 16 MiB to ASCII prose and
-# mixed text to 1 MiB; it took about an hour on 16 cores.
+# without spaces: about 8 to 15 s per MiB of Japanese and mixed text. The
+# default therefore keeps 16 MiB to ASCII prose.
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
 
 RUNS=${RUNS:-5}
-WORKLOADS=${WORKLOADS:-ascii:1 ascii:4 ascii:16 japanese:1 japanese:4 mixed:1}
+WORKLOADS=${WORKLOADS:-ascii:1 ascii:4 ascii:16 japanese:1 japanese:4 mixed:1 mixed:4}
+# Without their recommends, which would change the machine's fonts.
 need_build_tools /usr/bin/Xvfb=xvfb /usr/bin/gnuplot=gnuplot-nox /usr/bin/python3=python3
 configure_and_build --target talvrin floor bench >/dev/null
 
@@ -24,17 +24,20 @@ start_wine "$BUILD/bench-prefix"
 "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 mkdir -p "$work/talvrin"
 cp "$BUILD/bin/talvrin.exe" "$work/talvrin/"
+cp "$BUILD/bin/floor.exe" "$work/"
 winpath() { "$WINE" winepath -w "$1" 2>/dev/null; }
 
 started=$(date +%s)
 # shellcheck disable=SC2086
-"$WINE" "$BUILD/bin/bench.exe" "$(winpath "$work")" "$(winpath "$work/talvrin/talvrin.exe")" \
-    "$(winpath "$BUILD/bin/floor.exe")" "$RUNS" $WORKLOADS
+cp "$BUILD/bin/bench.exe" "$work/"
+"$WINE" "$work/bench.exe" "$(winpath "$work")" "$(winpath "$work/talvrin/talvrin.exe")" \
+    "$(winpath "$work/floor.exe")" "$RUNS" $WORKLOADS
 elapsed=$(( $(date +%s) - started ))
 cp "$work/results.tsv" "$BUILD/bench-results.tsv"
+cp "$work/faces.tsv" "$BUILD/bench-faces.tsv"
 
 size=$(stat -c %s "$BUILD/bin/talvrin.exe")
-python3 "$ROOT/bench/report.py" "$BUILD/bench-results.tsv" "$BUILD/bench-summary.tsv" "$size" "$elapsed" "$RUNS" \
+python3 "$ROOT/bench/report.py" "$BUILD/bench-results.tsv" "$BUILD/bench-faces.tsv" "$BUILD/bench-summary.tsv" "$size" "$elapsed" "$RUNS" \
     > "$ROOT/docs/benchmarks.md"
 cp "$BUILD/bench-results.tsv" "$ROOT/docs/benchmarks-raw.tsv"
 gnuplot -e "results='$BUILD/bench-summary.tsv'; output='$ROOT/docs/benchmarks.png'" "$ROOT/bench/plot.gp"
