@@ -19,33 +19,6 @@ bool UnderWine()
     return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
 }
 
-// The main window procedure hosted here, so that its own EditFont exists.
-class HostedWindow {
-public:
-    HostedWindow()
-    {
-        WNDCLASSW windowClass = {};
-        windowClass.lpfnWndProc = MainWndProc;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = L"E";
-        RegisterClassW(&windowClass);
-        window_ = CreateWindowExW(0, L"E", L"Talvrin", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 600, 400,
-                                  nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    }
-    ~HostedWindow()
-    {
-        SetWindowTextW(EditWindow, L""); // nothing to save
-        DestroyWindow(window_);
-        MSG quit;
-        PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
-        UnregisterClassW(L"E", GetModuleHandleW(nullptr));
-    }
-    HWND Window() const { return window_; }
-
-private:
-    HWND window_ = nullptr;
-};
-
 // A memory device context with a font selected.
 class FontDc {
 public:
@@ -84,7 +57,7 @@ std::wstring Missing(HDC dc, const std::wstring& text)
 
 TEST(EditFont, DrawsJapaneseOnA22PixelCellWithFullWidthTwiceHalfWidth)
 {
-    HostedWindow host;
+    HostedWindow host(MainWndProc); // so that the program's own EditFont exists
     ASSERT_NE(host.Window(), nullptr);
     ASSERT_NE(EditFont, nullptr);
     FontDc dc(EditFont);

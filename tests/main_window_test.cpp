@@ -10,13 +10,8 @@ namespace {
 
 TEST(MainWindow, TheEditControlUsesTheProgramsFontAndTakesAnyLength)
 {
-    WNDCLASSW windowClass = {};
-    windowClass.lpfnWndProc = MainWndProc;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = L"E";
-    ASSERT_NE(RegisterClassW(&windowClass), 0);
-    HWND window = CreateWindowExW(0, L"E", L"Talvrin", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 600, 400,
-                                  nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    HostedWindow host(MainWndProc);
+    HWND window = host.Window();
     ASSERT_NE(window, nullptr);
     ASSERT_NE(EditWindow, nullptr);
     EXPECT_EQ(GetParent(EditWindow), window);
@@ -43,7 +38,6 @@ TEST(MainWindow, TheEditControlUsesTheProgramsFontAndTakesAnyLength)
     MSG message;
     ASSERT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     EXPECT_EQ(message.wParam, 0u);
-    UnregisterClassW(L"E", GetModuleHandleW(nullptr));
 }
 
 // What the main window's destruction did when a second one began inside
@@ -75,13 +69,8 @@ LRESULT CALLBACK LoggingHost(HWND window, UINT message, WPARAM wParam, LPARAM lP
 
 TEST(MainWindow, ACloseWhileTheFailureBoxIsUpDoesTheDestroyWorkNoSecondTime)
 {
-    WNDCLASSW windowClass = {};
-    windowClass.lpfnWndProc = LoggingHost;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = L"LoggingHost";
-    ASSERT_NE(RegisterClassW(&windowClass), 0);
-    HWND window = CreateWindowExW(0, L"LoggingHost", L"Talvrin", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                                  600, 400, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    HostedWindow host(LoggingHost, L"LoggingHost");
+    HWND window = host.Window();
     ASSERT_NE(window, nullptr);
     SetWindowTextW(EditWindow, L"no place to go");
     HFONT font = EditFont;
@@ -107,7 +96,6 @@ TEST(MainWindow, ACloseWhileTheFailureBoxIsUpDoesTheDestroyWorkNoSecondTime)
     MSG message;
     ASSERT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     EXPECT_EQ(message.wParam, 0u);
-    UnregisterClassW(L"LoggingHost", GetModuleHandleW(nullptr));
 }
 
 } // namespace

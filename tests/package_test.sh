@@ -2,16 +2,8 @@
 # The release zip: exactly the executable and its README, a checksum that
 # matches SHA256SUMS, and the same bytes when packed again.
 #   package_test.sh EXE VERSION
-set -uo pipefail
+. "$(dirname "$0")/checks.sh"
 exe=$1 version=$2
-root=$(cd "$(dirname "$0")/.." && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
 zip="talvrin-$version-win64.zip"
 
 bash "$root/scripts/package.sh" "$exe" "$version" "$work/first" >/dev/null || fail "the first packing failed"
@@ -28,8 +20,4 @@ cmp -s "$exe" "$work/unpacked/talvrin.exe" || fail "the zip's talvrin.exe is not
 grep -q $'\r$' "$work/unpacked/README.txt" || fail "README.txt has no Windows line ends"
 grep -q 'Meeti_20240607_140509.txt' "$work/unpacked/README.txt" || fail "README.txt does not say where notes go"
 
-if [ "$failures" -eq 0 ]; then
-    echo "package: $zip checked"
-    exit 0
-fi
-exit 1
+finish "package: $zip checked"

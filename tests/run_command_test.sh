@@ -3,15 +3,7 @@
 # answer, a FILE that does not exist, and a run that saves into
 # TALVRIN_HOME and says where. Needs DISPLAY (the test command's own) and
 # TALVRIN_BUILD (the build tree under test).
-set -uo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
+. "$(dirname "$0")/checks.sh"
 
 # Starts the run command in the background with a fresh home, waits for
 # the window and presses Esc in it. Output in $work/out and $work/err.
@@ -64,8 +56,4 @@ esac
 [ "$(cat "$work/home/other.txt")" = "someone else's" ] || fail "another file in the home was changed"
 [ "$(ls "$work/home" | wc -l)" -eq 3 ] || fail "the home holds more than the program, the other file and the save: $(ls "$work/home")"
 
-if [ "$failures" -eq 0 ]; then
-    echo "run command: all checks passed"
-    exit 0
-fi
-exit 1
+finish "run command: all checks passed"

@@ -207,6 +207,28 @@ std::wstring TestEditor::Text() const
     return text;
 }
 
+HostedWindow::HostedWindow(WNDPROC procedure, const wchar_t* className) : className_(className)
+{
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = className;
+    if (RegisterClassW(&windowClass) != 0)
+        window_ = CreateWindowExW(0, className, L"Talvrin", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 600,
+                                  400, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
+HostedWindow::~HostedWindow()
+{
+    if (IsWindow(window_)) {
+        SetWindowTextW(EditWindow, L"");
+        DestroyWindow(window_);
+    }
+    MSG quit;
+    PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+    UnregisterClassW(className_, GetModuleHandleW(nullptr));
+}
+
 // Asks the window itself, so that it works for a control of another
 // thread or process too.
 static std::wstring WindowText(HWND window)

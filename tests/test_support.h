@@ -64,6 +64,24 @@ private:
     HFONT font_ = nullptr;
 };
 
+// A hidden main window of the program, hosted in the test's own process,
+// where its font handle means something: a class of the given name with
+// the given procedure (MainWndProc, or a host that wraps it). When it goes
+// it takes the window's text first, so that nothing is saved, and the
+// quit message the destruction posts.
+class HostedWindow {
+public:
+    explicit HostedWindow(WNDPROC procedure, const wchar_t* className = L"E");
+    ~HostedWindow();
+    HostedWindow(const HostedWindow&) = delete;
+    HostedWindow& operator=(const HostedWindow&) = delete;
+    HWND Window() const { return window_; }
+
+private:
+    const wchar_t* className_;
+    HWND window_ = nullptr;
+};
+
 // What a message box showed.
 struct BoxSeen {
     std::wstring caption;
