@@ -382,8 +382,8 @@ TEST(Window, TheFocusReturnsToTheEditControlOnActivation)
 
 TEST(SaveFailure, TheBoxIsShownOnceAndTheProgramStillEndsWithZero)
 {
-    // A second close while the box is up (a task manager's) must not
-    // destroy the window again, save again or end the box early.
+    // A second close while the box is up (a task manager's) changes
+    // nothing the user meets: one box, no file, exit code 0.
     for (bool secondClose : { false, true }) {
         Program program;
         TempDir elsewhere; // the working directory may not be the one that goes
