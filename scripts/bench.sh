@@ -28,8 +28,8 @@ cp "$BUILD/bin/floor.exe" "$work/"
 winpath() { "$WINE" winepath -w "$1" 2>/dev/null; }
 
 started=$(date +%s)
-# shellcheck disable=SC2086
 cp "$BUILD/bin/bench.exe" "$work/"
+# shellcheck disable=SC2086
 "$WINE" "$work/bench.exe" "$(winpath "$work")" "$(winpath "$work/talvrin/talvrin.exe")" \
     "$(winpath "$work/floor.exe")" "$RUNS" $WORKLOADS
 elapsed=$(( $(date +%s) - started ))
