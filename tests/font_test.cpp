@@ -4,7 +4,6 @@
 // IPAGothic and link the message box's face to it.
 #include <gtest/gtest.h>
 
-#include "../storage/save_name.h"
 #include "../storage/save_on_close.h"
 #include "../window/main_window.h"
 #include "font_family.h"
