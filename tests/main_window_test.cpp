@@ -40,6 +40,42 @@ TEST(MainWindow, TheEditControlUsesTheProgramsFontAndTakesAnyLength)
     EXPECT_EQ(message.wParam, 0u);
 }
 
+TEST(MainWindow, ClosingWorkIsDoneOncePerWindowHoweverManyWmDestroyArrive)
+{
+    // Two windows in turn: the second one's creation starts afresh.
+    for (int window = 1; window <= 2; ++window) {
+        HostedWindow host(MainWndProc);
+        ASSERT_NE(host.Window(), nullptr) << window;
+        TempDir dir;
+        lstrcpyW(ExeDir, dir.Path().c_str());
+        SetWindowTextW(EditWindow, L"saved once");
+        HFONT font = EditFont;
+
+        // Another program sends WM_DESTROY; the window is still there.
+        SendMessageW(host.Window(), WM_DESTROY, 0, 0);
+        EXPECT_EQ(FileNames(dir.Path()).size(), 1u) << window;
+        EXPECT_EQ(GetObjectType(font), 0u) << window << ": the font is deleted";
+        MSG quit;
+        ASSERT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << window;
+        EXPECT_EQ(quit.wParam, 0u);
+
+        // A deleted handle cannot show a second DeleteObject; a live font
+        // in EditFont can.
+        HFONT stillInUse = CreateFontW(22, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, L"MS Gothic");
+        EditFont = stillInUse;
+        // A second WM_DESTROY, then the real destruction, as the program
+        // does when its loop has ended with the window still there.
+        SendMessageW(host.Window(), WM_DESTROY, 0, 0);
+        DestroyWindow(host.Window());
+        EXPECT_FALSE(IsWindow(host.Window())) << window;
+        EXPECT_EQ(FileNames(dir.Path()).size(), 1u) << window << ": saved once";
+        EXPECT_EQ(GetObjectType(stillInUse), DWORD(OBJ_FONT)) << window << ": the font is deleted once";
+        EXPECT_FALSE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << window << ": one quit message";
+        DeleteObject(stillInUse);
+    }
+}
+
 // What the main window's destruction did when a second one began inside
 // it.
 struct DestroyLog {

@@ -78,12 +78,12 @@ std::wstring Program::Text() const
     return text;
 }
 
-static HWND FocusOf(HWND window)
+static GUITHREADINFO GuiThreadInfo(HWND window)
 {
     GUITHREADINFO info = {};
     info.cbSize = sizeof info;
     GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
-    return info.hwndFocus;
+    return info;
 }
 
 bool Program::Activate()
@@ -91,8 +91,13 @@ bool Program::Activate()
     return WaitFor([&] {
         if (GetForegroundWindow() != window_)
             SetForegroundWindow(window_);
-        return GetForegroundWindow() == window_ && FocusOf(window_) == edit_;
+        return GetForegroundWindow() == window_ && GuiThreadInfo(window_).hwndFocus == edit_;
     });
+}
+
+DWORD Program::GuiState() const
+{
+    return GuiThreadInfo(window_).flags;
 }
 
 DWORD Program::WaitForExit(DWORD milliseconds)

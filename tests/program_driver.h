@@ -41,6 +41,10 @@ public:
     // control, as a user's click would.
     bool Activate();
 
+    // The GUI_ flags of the program's thread: GUI_INMENUMODE while a menu
+    // is open, GUI_INMOVESIZE while the window is being moved or sized.
+    DWORD GuiState() const;
+
     // Waits for the process to end and gives its exit code; STILL_ACTIVE
     // when it did not end.
     DWORD WaitForExit(DWORD milliseconds = 20000);

@@ -107,6 +107,88 @@ TEST(Closing, AQuitMessageFromOutsideSavesAndEndsWithZero)
     EXPECT_EQ(ReadBytes(program.Dir() + saves[0]), "told to quit");
 }
 
+// Another program sends or posts WM_DESTROY itself: the window is still
+// there afterwards, and the program destroys it as it ends.
+TEST(Closing, AWmDestroyFromOutsideSavesOnceAndEndsWithZero)
+{
+    for (bool sent : { true, false }) {
+        Program program;
+        ASSERT_TRUE(program.Start()) << sent;
+        ASSERT_TRUE(TypeIntoProgram(program, L"destroyed from outside")) << sent;
+        if (sent)
+            SendMessageTimeoutW(program.Window(), WM_DESTROY, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+        else
+            PostMessageW(program.Window(), WM_DESTROY, 0, 0);
+        EXPECT_EQ(program.WaitForExit(), 0u) << sent;
+        std::vector<std::wstring> saves = program.Saves();
+        ASSERT_EQ(saves.size(), 1u) << sent;
+        EXPECT_EQ(ReadBytes(program.Dir() + saves[0]), "destroyed from outside") << sent;
+    }
+}
+
+bool WaitForGuiState(const Program& program, DWORD state)
+{
+    return WaitFor([&] { return (program.GuiState() & state) != 0; });
+}
+
+// Opens the window menu with Alt+Space and picks an item by its key.
+void PickFromWindowMenu(const Program& program, WORD key)
+{
+    PressKeys({ VK_MENU }, VK_SPACE);
+    WaitForGuiState(program, GUI_INMENUMODE);
+    PressKey(key);
+}
+
+void SendClose(const Program& program)
+{
+    SendMessageTimeoutW(program.Window(), WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+}
+
+struct ModalLoopCase {
+    const char* name;
+    void (*enter)(const Program& program); // starts a system modal loop
+    DWORD state;                           // the GUI_ flag while it runs
+    void (*close)(const Program& program); // closes the window inside it
+};
+
+// The system's modal loops for moving, sizing and menus can take the quit
+// message that the closing posts; the program still ends.
+TEST(Closing, ACloseInsideASystemModalLoopSavesOnceAndEndsWithZero)
+{
+    const ModalLoopCase cases[] = {
+        { "Alt+Space, M (keyboard move), Alt+F4", [](const Program& p) { PickFromWindowMenu(p, 'M'); },
+          GUI_INMOVESIZE, [](const Program&) { PressKeys({ VK_MENU }, VK_F4); } },
+        { "Alt+Space, S (keyboard size), Alt+F4", [](const Program& p) { PickFromWindowMenu(p, 'S'); },
+          GUI_INMOVESIZE, [](const Program&) { PressKeys({ VK_MENU }, VK_F4); } },
+        { "the window menu open, WM_CLOSE sent",
+          [](const Program& p) { PostMessageW(p.Window(), WM_SYSCOMMAND, SC_KEYMENU, VK_SPACE); }, GUI_INMENUMODE,
+          SendClose },
+        { "the window menu open, the session ends",
+          [](const Program& p) { PostMessageW(p.Window(), WM_SYSCOMMAND, SC_KEYMENU, VK_SPACE); }, GUI_INMENUMODE,
+          [](const Program& p) {
+              SendMessageTimeoutW(p.Window(), WM_ENDSESSION, TRUE, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+          } },
+        { "the edit control's context menu open, WM_CLOSE sent",
+          [](const Program& p) { PostMessageW(p.Edit(), WM_CONTEXTMENU, WPARAM(p.Edit()), MAKELPARAM(-1, -1)); },
+          GUI_INMENUMODE, SendClose },
+        { "a move loop running, WM_CLOSE posted",
+          [](const Program& p) { PostMessageW(p.Window(), WM_SYSCOMMAND, SC_MOVE, 0); }, GUI_INMOVESIZE,
+          [](const Program& p) { PostMessageW(p.Window(), WM_CLOSE, 0, 0); } },
+    };
+    for (const ModalLoopCase& c : cases) {
+        Program program;
+        ASSERT_TRUE(program.Start()) << c.name;
+        ASSERT_TRUE(TypeIntoProgram(program, L"closed in a loop")) << c.name;
+        c.enter(program);
+        ASSERT_TRUE(WaitForGuiState(program, c.state)) << c.name << ": the loop did not start";
+        c.close(program);
+        EXPECT_EQ(program.WaitForExit(10000), 0u) << c.name;
+        std::vector<std::wstring> saves = program.Saves();
+        ASSERT_EQ(saves.size(), 1u) << c.name;
+        EXPECT_EQ(ReadBytes(program.Dir() + saves[0]), "closed in a loop") << c.name;
+    }
+}
+
 TEST(Closing, AnEmptyTextWritesNothing)
 {
     Program program;

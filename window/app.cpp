@@ -57,6 +57,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
             DestroyWindow(mainWindow);
         TranslateMessage(&message);
         DispatchMessageW(&message);
+        // A window closed inside a system modal loop (a keyboard move or
+        // size, the window menu, a context menu) may never send its quit
+        // message here: that loop can take it and end without posting it
+        // again. A program without its window has nothing left to do.
+        if (!IsWindow(mainWindow))
+            break;
     }
     // A quit message posted from outside ends the loop with the window
     // still there: closing it now saves the text as any close does.

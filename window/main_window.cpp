@@ -7,11 +7,13 @@
 
 HFONT EditFont;
 
-// True while WM_DESTROY is being handled. The failure box runs its modal
-// loop inside it, and a close that arrives then (a second Alt+F4, a task
-// manager's close) destroys the window again from within: that nested
-// WM_DESTROY must neither save again nor delete the font a second time.
-static bool Destroying;
+// Set by the main window's first WM_DESTROY, cleared by its creation. More
+// can follow the first: a close handled by the failure box's modal loop (a
+// second Alt+F4, a task manager's close) destroys the window again from
+// within, and after a WM_DESTROY sent by another program WinMain still
+// destroys the window. The closing work (the save, the font, the quit
+// message) is done once per window.
+static bool ClosingDone;
 
 typedef LPWSTR*(WINAPI* CommandLineToArgvWFunction)(LPCWSTR commandLine, int* argumentCount);
 
@@ -85,6 +87,7 @@ static void LoadFileFromCommandLine()
 
 static void OnCreate(HWND window)
 {
+    ClosingDone = false;
     CreateEditControl(window);
     LoadFileFromCommandLine();
 }
@@ -111,16 +114,15 @@ static void OnEndSession(HWND window, BOOL ending)
 
 static void OnDestroy()
 {
-    if (Destroying)
+    if (ClosingDone)
         return;
-    Destroying = true;
+    ClosingDone = true;
     // The edit control still exists: the system destroys the children
     // after the parent's WM_DESTROY.
     SaveOnClose();
     if (EditFont != nullptr)
         DeleteObject(EditFont);
     PostQuitMessage(0);
-    Destroying = false;
 }
 
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
