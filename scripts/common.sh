@@ -31,10 +31,14 @@ need_packages() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $recommends "${missing[@]}" >/dev/null
 }
 
-# The face that stands in for "MS Gothic" under Wine: Japanese glyphs, a
-# 22-pixel cell at the program's height, half-width and full-width
-# characters on a 1:2 grid.
-JAPANESE_FONT=/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf
+# The face that stands in for "MS Gothic" under Wine: at the program's
+# height it has that face's metrics (a 22-pixel cell, ascent 19, half-width
+# and full-width characters 11 and 22 pixels), Japanese glyphs, and a
+# glyph that draws for every printable ASCII character.
+JAPANESE_FONT=/usr/share/fonts/truetype/bizud-gothic/BIZUDGothic-Regular.ttf
+JAPANESE_FACE="BIZ UDGothic"
+# Its file and face, as a font link names them.
+FONT_LINK="$(basename "$JAPANESE_FONT"),$JAPANESE_FACE"
 
 need_build_tools() {
     need_packages --with-recommends \
@@ -44,7 +48,7 @@ need_build_tools() {
         /usr/bin/cmake=cmake \
         /usr/bin/make=make \
         /usr/bin/x86_64-w64-mingw32-g++-posix=g++-mingw-w64-x86-64-posix \
-        "$JAPANESE_FONT=fonts-ipafont-gothic" \
+        "$JAPANESE_FONT=fonts-morisawa-bizud-gothic" \
         "$@"
 }
 
@@ -65,40 +69,65 @@ use_utf8_locale() {
 # for it, and no debugger: a crash fails at once instead of hanging.
 start_wine() {
     use_utf8_locale
+    use_project_fonts
     export WINEPREFIX="${1:-$BUILD/wineprefix}" WINEARCH=win64 WINEDEBUG=-all
     export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d"
+    # Wine keeps every font it has loaded in the prefix's registry and loads
+    # it from there ever after: a prefix made for another face, or while Wine
+    # saw all of the machine's fonts, is made anew.
+    local marker="$WINEPREFIX/.talvrin-fonts"
+    if [ -f "$WINEPREFIX/system.reg" ] && [ "$(cat "$marker" 2>/dev/null)" != "$FONT_LINK" ]; then
+        echo "The Wine prefix $WINEPREFIX was made for other fonts"
+        wineserver -k 2>/dev/null || true
+        rm -rf "$WINEPREFIX"
+    fi
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         echo "Making the Wine prefix $WINEPREFIX (once)"
         mkdir -p "$WINEPREFIX"
         local log="$WINEPREFIX/wineboot.log"
-        if ! "$WINE" wineboot --init >"$log" 2>&1; then
+        if ! "$WINE" wineboot --init >"$log" 2>&1 || ! map_fonts >>"$log" 2>&1; then
             cat "$log" >&2
             echo "Could not make the Wine prefix $WINEPREFIX" >&2
             return 1
         fi
         wineserver -w
+        echo "$FONT_LINK" >"$marker"
     fi
     # Persistent, so each start is quick; one may already run for the prefix.
     wineserver -p </dev/null >/dev/null 2>&1 || true
     WINE_STARTED=1
-    map_fonts
     # Start Wine's own services and desktop now, with no pipes of ours:
     # started by a test, they would keep its output open, and CTest would
     # wait for them.
     "$WINE" cmd.exe /c exit </dev/null >/dev/null 2>&1
 }
 
-# Once per prefix: the program's "MS Gothic" is IPAGothic, whatever else is
-# installed, and the message box's face (Tahoma, which "MS Shell Dlg"
-# stands for) takes its Japanese glyphs from IPAGothic too, so that the
-# failure box can be read.
+# Of the machine's fonts, Wine sees only the project's (its own it loads
+# from its own directories): any other face could become the fallback for
+# a character, and then what the program shows, and whether Wine's text
+# shaping holds, would depend on what else is installed.
+use_project_fonts() {
+    local conf="$BUILD/fonts.conf"
+    mkdir -p "$BUILD"
+    cat >"$conf" <<CONF
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <dir>$(dirname "$JAPANESE_FONT")</dir>
+  <cachedir>/var/cache/fontconfig</cachedir>
+  <cachedir prefix="xdg">fontconfig</cachedir>
+</fontconfig>
+CONF
+    export FONTCONFIG_FILE="$conf"
+}
+
+# Once per prefix: the program's "MS Gothic" is the project's face, and the
+# message box's face (Tahoma, which "MS Shell Dlg" stands for) takes its
+# Japanese glyphs from it too, so that the failure box can be read.
 map_fonts() {
-    local done="$WINEPREFIX/.talvrin-fonts"
-    [ -f "$done" ] && return 0
-    "$WINE" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'MS Gothic' /d IPAGothic /f >/dev/null 2>&1 &&
+    "$WINE" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'MS Gothic' /d "$JAPANESE_FACE" /f &&
         "$WINE" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
-            /v Tahoma /t REG_MULTI_SZ /d "$(basename "$JAPANESE_FONT"),IPAGothic" /f >/dev/null 2>&1 &&
-        touch "$done"
+            /v Tahoma /t REG_MULTI_SZ /d "$FONT_LINK" /f
 }
 
 stop_wine() {

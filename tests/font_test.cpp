@@ -1,8 +1,11 @@
 // The program's font and the failure box's, as this platform draws them:
-// every Japanese character the program shows has a glyph. Where "MS
-// Gothic" is not installed (Wine), the project's commands map it to
-// IPAGothic and link the message box's face to it.
+// "MS Gothic"'s grid, and a glyph for every character the program shows.
+// Where "MS Gothic" is not installed (Wine), the project's commands map it
+// to BIZ UDGothic, link the message box's face to it, and let Wine see no
+// other font of the machine.
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include "../storage/save_on_close.h"
 #include "../window/main_window.h"
@@ -54,28 +57,6 @@ std::wstring Missing(HDC dc, const std::wstring& text)
     return missing;
 }
 
-TEST(EditFont, DrawsJapaneseOnA22PixelCellWithFullWidthTwiceHalfWidth)
-{
-    HostedWindow host(MainWndProc); // so that the program's own EditFont exists
-    ASSERT_NE(host.Window(), nullptr);
-    ASSERT_NE(EditFont, nullptr);
-    FontDc dc(EditFont);
-
-    EXPECT_EQ(Missing(dc.Get(), SaveFailedText), L"") << "the failure text";
-    EXPECT_EQ(Missing(dc.Get(), SaveFailedCaption), L"") << "the failure caption";
-    EXPECT_EQ(Missing(dc.Get(), JapaneseSample), L"") << "a Japanese sample";
-
-    TEXTMETRICW metrics = {};
-    ASSERT_TRUE(GetTextMetricsW(dc.Get(), &metrics));
-    EXPECT_EQ(metrics.tmHeight, 22) << "the character cell";
-    int half = Width(dc.Get(), L"M"), full = Width(dc.Get(), L"会");
-    EXPECT_GT(half, 0);
-    EXPECT_EQ(full, 2 * half);
-    EXPECT_EQ(Width(dc.Get(), L"il"), Width(dc.Get(), L"MW")) << "fixed pitch";
-
-    EXPECT_EQ(FontFamilyName(dc.Get()), UnderWine() ? L"IPAGothic" : L"MS Gothic");
-}
-
 // The pixels that text leaves, black on white, in the font of dc.
 std::string Drawn(HDC dc, const std::wstring& text)
 {
@@ -92,6 +73,142 @@ std::string Drawn(HDC dc, const std::wstring& text)
     GetBitmapBits(bitmap, LONG(bits.size()), &bits[0]);
     DeleteObject(bitmap);
     return bits;
+}
+
+TEST(EditFont, HasTheGridOfMsGothicAndDrawsJapaneseAndEveryPrintableAsciiCharacter)
+{
+    HostedWindow host(MainWndProc); // so that the program's own EditFont exists
+    ASSERT_NE(host.Window(), nullptr);
+    ASSERT_NE(EditFont, nullptr);
+    FontDc dc(EditFont);
+    EXPECT_EQ(FontFamilyName(dc.Get()), UnderWine() ? L"BIZ UDGothic" : L"MS Gothic");
+
+    // "MS Gothic" at a 22-pixel cell: lines wrap where they do on Windows.
+    TEXTMETRICW metrics = {};
+    ASSERT_TRUE(GetTextMetricsW(dc.Get(), &metrics));
+    EXPECT_EQ(metrics.tmHeight, 22) << "the character cell";
+    EXPECT_EQ(metrics.tmAscent, 19);
+    EXPECT_EQ(metrics.tmDescent, 3);
+    EXPECT_EQ(Width(dc.Get(), L"M"), 11) << "half width";
+    EXPECT_EQ(Width(dc.Get(), L"会"), 22) << "full width";
+    EXPECT_EQ(Width(dc.Get(), L"il"), Width(dc.Get(), L"MW")) << "fixed pitch";
+
+    EXPECT_EQ(Missing(dc.Get(), SaveFailedText), L"") << "the failure text";
+    EXPECT_EQ(Missing(dc.Get(), SaveFailedCaption), L"") << "the failure caption";
+    EXPECT_EQ(Missing(dc.Get(), JapaneseSample), L"") << "a Japanese sample";
+    // A glyph can be there and still leave no pixel (a one-pixel underscore
+    // that the face's hinting rounds away).
+    const std::string blank = Drawn(dc.Get(), L" ");
+    std::wstring invisible;
+    for (wchar_t character = L'!'; character <= L'~'; ++character)
+        if (Drawn(dc.Get(), std::wstring(1, character)) == blank)
+            invisible += character;
+    EXPECT_EQ(invisible, L"") << "printable ASCII characters that draw nothing";
+}
+
+// The file that the font selected into dc is drawn from, as the system's
+// realization info gives it (gdi32 exports it on Windows 8.1 and later,
+// and under Wine, without a header); empty when it does not say.
+struct FontRealizationInfo {
+    DWORD size;
+    DWORD flags;
+    DWORD cacheNumber;
+    DWORD instanceId;
+    DWORD fileCount;
+    WORD faceIndex;
+    WORD simulations;
+};
+struct FontFileInfo {
+    FILETIME writeTime;
+    LARGE_INTEGER size;
+    WCHAR path[MAX_PATH];
+};
+typedef BOOL(WINAPI* GetFontRealizationInfoFunction)(HDC dc, FontRealizationInfo* info);
+typedef BOOL(WINAPI* GetFontFileInfoFunction)(DWORD instanceId, DWORD fileIndex, FontFileInfo* info, SIZE_T size,
+                                              SIZE_T* needed);
+
+std::wstring FontFile(HDC dc)
+{
+    HMODULE gdi = GetModuleHandleW(L"gdi32.dll");
+    auto getRealizationInfo = reinterpret_cast<GetFontRealizationInfoFunction>(
+        reinterpret_cast<void (*)()>(GetProcAddress(gdi, "GetFontRealizationInfo")));
+    auto getFileInfo = reinterpret_cast<GetFontFileInfoFunction>(
+        reinterpret_cast<void (*)()>(GetProcAddress(gdi, "GetFontFileInfo")));
+    if (getRealizationInfo == nullptr || getFileInfo == nullptr)
+        return std::wstring();
+    FontRealizationInfo realization = {};
+    realization.size = sizeof realization;
+    FontFileInfo file = {};
+    SIZE_T needed = 0;
+    if (!getRealizationInfo(dc, &realization) || !getFileInfo(realization.instanceId, 0, &file, sizeof file, &needed))
+        return std::wstring();
+    return file.path;
+}
+
+// A path as a plain, full, upper-case DOS path: the system gives font files
+// with the prefix \??\ and may leave .. in them.
+std::wstring Normalized(std::wstring path)
+{
+    if (path.compare(0, 4, L"\\??\\") == 0)
+        path.erase(0, 4);
+    WCHAR full[MAX_PATH] = {};
+    GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
+    CharUpperW(full);
+    return full;
+}
+
+std::wstring Directory(const std::wstring& path)
+{
+    return path.substr(0, path.rfind(L'\\') + 1);
+}
+
+int CALLBACK AddFamily(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM families)
+{
+    reinterpret_cast<std::set<std::wstring>*>(families)->insert(font->lfFaceName);
+    return 1;
+}
+
+TEST(WineFonts, OfferTheProgramNoFaceButTheProjectsAndWinesOwn)
+{
+    if (!UnderWine())
+        GTEST_SKIP() << "the fonts that Wine sees are the project's commands' choice";
+    HostedWindow host(MainWndProc);
+    ASSERT_NE(EditFont, nullptr);
+    std::wstring projectFonts;
+    {
+        FontDc dc(EditFont);
+        projectFonts = Directory(Normalized(FontFile(dc.Get())));
+    }
+    ASSERT_NE(projectFonts, L"") << "the system does not say which file a font comes from";
+
+    WCHAR windows[MAX_PATH] = {}, data[MAX_PATH] = {};
+    GetWindowsDirectoryW(windows, MAX_PATH);
+    GetEnvironmentVariableW(L"WINEDATADIR", data, MAX_PATH);
+    const std::set<std::wstring> allowed = { projectFonts, Normalized(std::wstring(windows) + L"\\Fonts\\"),
+                                             Normalized(std::wstring(data) + L"\\fonts\\") };
+
+    std::set<std::wstring> families;
+    HDC screen = GetDC(nullptr);
+    LOGFONTW all = {};
+    all.lfCharSet = DEFAULT_CHARSET;
+    EnumFontFamiliesExW(screen, &all, AddFamily, LPARAM(&families), 0);
+    ReleaseDC(nullptr, screen);
+    EXPECT_FALSE(families.empty());
+
+    std::wstring outside;
+    for (const std::wstring& family : families) {
+        HFONT font = CreateFontW(22, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                 CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, family.c_str());
+        std::wstring file;
+        {
+            FontDc dc(font);
+            file = Normalized(FontFile(dc.Get()));
+        }
+        DeleteObject(font);
+        if (!allowed.count(Directory(file)))
+            outside += family + L" (" + file + L")\n";
+    }
+    EXPECT_EQ(outside, L"") << "faces from elsewhere, among " << families.size() << " families";
 }
 
 TEST(FailureBoxFont, DrawsEveryCharacterOfTheTextAndCaption)

@@ -41,6 +41,23 @@ TEST(TypicalRun, EditedTextIsSavedBesideTheExecutableOnEsc)
     EXPECT_EQ(FileNames(inputDir.Path()).size(), 1u);
 }
 
+TEST(TypicalRun, ALoadedTextThatBeginsARunWithACombiningMarkIsShownAndSavedByteForByte)
+{
+    TempDir inputDir;
+    for (const wchar_t* text : MarksBeginningARun) {
+        std::string bytes = Utf8(text);
+        ASSERT_TRUE(WriteBytes(inputDir.Path() + L"marks.txt", bytes));
+        Program program;
+        ASSERT_TRUE(program.Start(Quoted(inputDir.Path() + L"marks.txt"))) << Hex(bytes);
+        EXPECT_EQ(program.Text(), text) << Hex(bytes);
+        PostMessageW(program.Window(), WM_CLOSE, 0, 0);
+        EXPECT_EQ(program.WaitForExit(), 0u) << Hex(bytes);
+        std::vector<std::wstring> saves = program.Saves();
+        ASSERT_EQ(saves.size(), 1u) << Hex(bytes);
+        EXPECT_EQ(Hex(ReadBytes(program.Dir() + saves[0])), Hex(bytes));
+    }
+}
+
 // Types a line into a started program and waits until the control has it.
 bool TypeIntoProgram(Program& program, const std::wstring& text)
 {

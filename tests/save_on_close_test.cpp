@@ -198,6 +198,18 @@ TEST(RoundTrip, WellFormedUtf8ComesBackByteForByteOnEveryPlane)
     }
 }
 
+TEST(RoundTrip, CombiningMarksThatBeginARunComeBackByteForByte)
+{
+    TempDir input;
+    for (const wchar_t* text : MarksBeginningARun) {
+        std::string bytes = Utf8(text);
+        std::wstring path = input.Path() + L"marks.txt";
+        ASSERT_TRUE(WriteBytes(path, bytes));
+        TempDir output;
+        EXPECT_EQ(Hex(LoadAndSave(path, output.Path())), Hex(bytes));
+    }
+}
+
 TEST(RoundTrip, RealUtf8TextsOnThisMachineComeBackByteForByte)
 {
     // Large UTF-8 files that come with the X11 locale data Wine depends on.

@@ -168,6 +168,12 @@ std::string Hex(const std::string& bytes)
     return hex;
 }
 
+const wchar_t* const MarksBeginningARun[3] = {
+    L"\u2DF9",             // a Cyrillic combining mark alone
+    L"\u65E5\u672C\u2DF9", // the same after two kanji
+    L"x \u0483",           // another one after a letter and a space
+};
+
 TestEditor::TestEditor()
 {
     // A hidden frame: a child edit control needs a parent, and a hidden

@@ -46,6 +46,11 @@ std::string Utf8(const std::wstring& text);
 std::wstring Utf16(const std::string& bytes);
 std::string Hex(const std::string& bytes);
 
+// Texts in which a combining mark begins a run: an edit control in the
+// program's font crashed in Wine's text shaping on each of them, on a
+// machine whose fonts let Wine fall back to a face that positions marks.
+extern const wchar_t* const MarksBeginningARun[3];
+
 // A hidden top-level window with one edit control of the program's style
 // and font, made the EditWindow of the storage code while it lives.
 class TestEditor {
