@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Packs a built talvrin.exe for Windows users:
 #   scripts/package.sh EXE VERSION DIST
-# writes DIST/talvrin-VERSION-win64.zip (the executable and README.txt) and
-# DIST/SHA256SUMS. The same inputs give the same bytes: the files go in in
-# a fixed order, with fixed times and modes and no extra attributes.
+# writes DIST/talvrin-VERSION-win64.zip (the executable, README.txt with
+# the version filled in, and LICENSE.txt) and DIST/SHA256SUMS. The same
+# inputs give the same bytes: the files go in in a fixed order, with fixed
+# times and modes and no extra attributes.
 set -euo pipefail
 exe=$1 version=$2 dist=$3
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,17 +12,19 @@ name="talvrin-$version-win64"
 
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
+files=(talvrin.exe README.txt LICENSE.txt)
 cp "$exe" "$stage/talvrin.exe"
 # Windows line ends for Windows editors.
-sed 's/$/\r/' "$root/docs/README-windows.txt" >"$stage/README.txt"
-chmod 0644 "$stage/talvrin.exe" "$stage/README.txt"
+sed -e "s/@VERSION@/$version/g" -e 's/$/\r/' "$root/docs/README-windows.txt" >"$stage/README.txt"
+sed 's/$/\r/' "$root/LICENSE" >"$stage/LICENSE.txt"
+(cd "$stage" && chmod 0644 "${files[@]}")
 # The time of the commit when there is one, else a fixed day.
 stamp=$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 1767225600)
-touch -d "@$stamp" "$stage/talvrin.exe" "$stage/README.txt"
+(cd "$stage" && touch -d "@$stamp" "${files[@]}")
 
 mkdir -p "$dist"
 dist=$(cd "$dist" && pwd)
 rm -f "$dist/$name.zip"
-(cd "$stage" && TZ=UTC zip -q -X -D "$dist/$name.zip" talvrin.exe README.txt)
+(cd "$stage" && TZ=UTC zip -q -X -D "$dist/$name.zip" "${files[@]}")
 (cd "$dist" && sha256sum "$name.zip" >SHA256SUMS)
 echo "$dist/$name.zip"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Makes the release: talvrin.exe built in a clean tree (build-release/),
 # the whole test suite run on it, then dist/talvrin-VERSION-win64.zip (the
-# executable and README.txt for Windows users) and dist/SHA256SUMS. The
-# version is the CMake project's.
+# executable, README.txt for Windows users and LICENSE.txt) and
+# dist/SHA256SUMS. The version is the CMake project's.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export TALVRIN_BUILD="$root/build-release"
