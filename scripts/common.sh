@@ -82,7 +82,7 @@ start_wine() {
         rm -rf "$WINEPREFIX"
     fi
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
-        echo "Making the Wine prefix $WINEPREFIX (once)"
+        echo "Making the Wine prefix $WINEPREFIX (once: about 15 s and 700 MB)"
         mkdir -p "$WINEPREFIX"
         local log="$WINEPREFIX/wineboot.log"
         if ! "$WINE" wineboot --init >"$log" 2>&1 || ! map_fonts >>"$log" 2>&1; then

@@ -29,6 +29,13 @@ fi
 home="${TALVRIN_HOME:-$HOME/Talvrin}"
 mkdir -p "$home"
 home=$(cd "$home" && pwd)
+# A prefix of its own, apart from the tests'.
+prefix="$BUILD/run-prefix"
+if [ -f "$prefix/system.reg" ]; then
+    echo "Building talvrin.exe in $BUILD"
+else
+    echo "Building talvrin.exe in $BUILD, then making a Wine prefix for it (the first time only: about 20 s)"
+fi
 configure_and_build --target talvrin >/dev/null
 cp "$BUILD/bin/talvrin.exe" "$home/talvrin.exe.new"
 mv -f "$home/talvrin.exe.new" "$home/talvrin.exe"
@@ -37,8 +44,7 @@ mv -f "$home/talvrin.exe.new" "$home/talvrin.exe"
 if ! xprop -root RESOURCE_MANAGER 2>/dev/null | grep -q '='; then
     use_x_resources
 fi
-# A prefix of its own, apart from the tests'.
-start_wine "$BUILD/run-prefix"
+start_wine "$prefix"
 trap stop_wine EXIT
 
 args=()

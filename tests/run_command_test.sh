@@ -41,6 +41,7 @@ echo "an old build" >"$work/home/talvrin.exe"
 run_and_close "$work/missing.txt" || fail "the run with a missing file failed: $(cat "$work/err")"
 grep -q 'missing.txt does not exist' "$work/err" || fail "no warning for a missing file: $(cat "$work/err")"
 grep -q '^Saved nothing' "$work/out" || fail "the empty run did not say it saved nothing: $(cat "$work/out")"
+head -n 1 "$work/out" | grep -q '^Building talvrin.exe in ' || fail "the run did not say first that it builds: $(cat "$work/out")"
 cmp -s "$work/home/talvrin.exe" "$TALVRIN_BUILD/bin/talvrin.exe" || fail "the program in the home is not the new build"
 
 # A file opened and closed unchanged: its text is saved into the home.
