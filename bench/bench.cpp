@@ -321,7 +321,7 @@ std::vector<std::wstring> TextFiles(const std::wstring& dir)
 // size and window width, chosen so that it draws the same line height and
 // character advance and formats to the same width as Talvrin (the report
 // shows all three, measured, beside Talvrin's).
-const DWORD NotepadPointSize = 150, NotepadWidth = 608, NotepadHeight = 400;
+const DWORD NotepadPointSize = 165, NotepadWidth = 608, NotepadHeight = 400;
 
 void SetNotepadSize(bool fixed)
 {

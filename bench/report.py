@@ -55,7 +55,7 @@ out.append("- **floor**: `bench/floor.cpp`, the least a program must do: one rea
            "control of Talvrin's style and font that has its final size from the start; on close one get, one "
            "conversion, one write.")
 out.append("- **notepad**: Wine's own notepad opening the same file from its command line, with word wrap on and "
-           "Talvrin's font (MS Gothic at 15 points, set in notepad's registry settings, gives Talvrin's 22-pixel "
+           "Talvrin's font (MS Gothic at 16.5 points, set in notepad's registry settings, gives Talvrin's 22-pixel "
            "lines and character widths), 608 by 400 pixels (where it formats to Talvrin's width) and at its "
            "default size; it is ended once ready.")
 out.append("- **Layout**, measured in each program's edit control once it is ready: the number of lines "
