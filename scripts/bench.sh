@@ -4,7 +4,7 @@
 #   scripts/bench.sh            5 runs of each workload below
 #   RUNS=3 WORKLOADS="ascii:1 japanese:1" scripts/bench.sh
 # Putting text into Wine's edit control dominates, and it is slow for text
-# without spaces: about 8 to 15 s per MiB of Japanese and mixed text. The
+# without spaces: about 14 s per MiB of Japanese and 29 s of mixed text. The
 # default therefore keeps 16 MiB to ASCII prose.
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
