@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The commands' Wine prefix: one made for other fonts (an older face, or
+# while Wine saw all of the machine's fonts, which its registry keeps) is
+# made anew with the project's face; a current one is kept as it is.
+. "$(dirname "$0")/checks.sh"
+. "$root/scripts/common.sh"
+BUILD=$work
+prefix="$work/prefix"
+
+# What an older command left: a prefix whose marker names no face.
+mkdir -p "$prefix"
+touch "$prefix/system.reg" "$prefix/.talvrin-fonts" "$prefix/left-by-the-old-prefix"
+start_wine "$prefix" >"$work/out" 2>&1 || fail "start_wine failed: $(cat "$work/out")"
+grep -q 'was made for other fonts' "$work/out" || fail "no word of the old prefix: $(cat "$work/out")"
+[ ! -e "$prefix/left-by-the-old-prefix" ] || fail "the old prefix was kept"
+[ "$(cat "$prefix/.talvrin-fonts")" = "$FONT_LINK" ] || fail "the marker holds $(cat "$prefix/.talvrin-fonts")"
+"$WINE" reg query 'HKCU\Software\Wine\Fonts\Replacements' /v 'MS Gothic' 2>/dev/null | grep -q "$JAPANESE_FACE" ||
+    fail "MS Gothic is not replaced by $JAPANESE_FACE"
+stop_wine
+
+# The same prefix again: current, so kept.
+touch "$prefix/made-by-this-prefix"
+start_wine "$prefix" >"$work/out" 2>&1 || fail "the second start_wine failed: $(cat "$work/out")"
+[ -e "$prefix/made-by-this-prefix" ] || fail "a current prefix was made anew"
+stop_wine
+
+finish "prefix: an old one made anew, a current one kept"
