@@ -106,9 +106,9 @@ TEST(EditFont, HasTheGridOfMsGothicAndDrawsJapaneseAndEveryPrintableAsciiCharact
     EXPECT_EQ(invisible, L"") << "printable ASCII characters that draw nothing";
 }
 
-// The file that the font selected into dc is drawn from, as the system's
-// realization info gives it (gdi32 exports it on Windows 8.1 and later,
-// and under Wine, without a header); empty when it does not say.
+// The file that the font selected into dc is drawn from, as the font's
+// realization info gives it (two calls that gdi32 exports and no header
+// declares); empty when the system does not say.
 struct FontRealizationInfo {
     DWORD size;
     DWORD flags;
