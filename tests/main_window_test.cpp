@@ -61,8 +61,9 @@ TEST(MainWindow, ClosingWorkIsDoneOncePerWindowHoweverManyWmDestroyArrive)
 
         // A deleted handle cannot show a second DeleteObject; a live font
         // in EditFont can.
-        HFONT stillInUse = CreateFontW(22, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, L"MS Gothic");
+        LOGFONTW anyFont = {};
+        HFONT stillInUse = CreateFontIndirectW(&anyFont);
+        ASSERT_NE(stillInUse, nullptr);
         EditFont = stillInUse;
         // A second WM_DESTROY, then the real destruction, as the program
         // does when its loop has ended with the window still there.
