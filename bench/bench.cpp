@@ -4,7 +4,8 @@
 // generated UTF-8 files of several sizes.
 //
 // bench.exe WORKDIR TALVRIN FLOOR RUNS KIND:MIB...   (writes WORKDIR\results.tsv)
-// where KIND is ascii, japanese or mixed; an empty start is always measured.
+// where KIND is ascii, japanese, mixed or fallback (see workload.cpp); an
+// empty start is always measured.
 #include <windows.h>
 #include <psapi.h>
 
@@ -17,84 +18,19 @@
 #include <vector>
 
 #include "../tests/font_family.h"
+#include "workload.h"
 
 namespace {
 
 // ---- Workloads ----
 
 struct Workload {
-    std::string kind;   // ascii, japanese, mixed, empty
+    std::string kind;   // a kind of MakeText, or empty
     int mebibytes = 0;  // 0 for the empty start
     std::wstring path;  // empty for the empty start
     std::string bytes;  // the file, byte-order mark first
     int units = 0;      // UTF-16 units the file decodes to, the mark included
 };
-
-unsigned NextRandom(unsigned& state)
-{
-    state = state * 1103515245u + 12345u;
-    return state >> 8;
-}
-
-void AppendUtf8(std::string& out, unsigned codePoint)
-{
-    if (codePoint < 0x80) {
-        out += char(codePoint);
-    } else if (codePoint < 0x800) {
-        out += char(0xC0 | codePoint >> 6);
-        out += char(0x80 | (codePoint & 0x3F));
-    } else if (codePoint < 0x10000) {
-        out += char(0xE0 | codePoint >> 12);
-        out += char(0x80 | (codePoint >> 6 & 0x3F));
-        out += char(0x80 | (codePoint & 0x3F));
-    } else {
-        out += char(0xF0 | codePoint >> 18);
-        out += char(0x80 | (codePoint >> 12 & 0x3F));
-        out += char(0x80 | (codePoint >> 6 & 0x3F));
-        out += char(0x80 | (codePoint & 0x3F));
-    }
-}
-
-// Text of the given kind, in lines of about 70 columns ended by CR LF. The
-// byte-order mark lets notepad read it as UTF-8 too; Talvrin keeps it as
-// the unit U+FEFF.
-std::string MakeText(const std::string& kind, size_t size)
-{
-    static const char* const words[] = { "the",   "editor", "keeps", "every", "line",  "of",   "text",
-                                          "as",    "it",     "was",   "typed", "and",   "saves", "whole",
-                                          "files", "beside", "its",   "own",   "program" };
-    std::string text = "\xEF\xBB\xBF";
-    unsigned state = 12345;
-    while (text.size() < size) {
-        std::string line;
-        int columns = 0;
-        while (columns < 70) {
-            unsigned pick = NextRandom(state);
-            if (kind == "ascii") {
-                std::string word = words[pick % 19];
-                line += word + " ";
-                columns += int(word.size()) + 1;
-            } else {
-                // Hiragana and common kanji: three bytes each, two columns.
-                unsigned codePoint = (pick % 3 == 0) ? 0x4E00 + pick % 2000 : 0x3041 + pick % 83;
-                if (kind == "mixed" && pick % 4 == 1)
-                    codePoint = 0x1F600 + pick % 80; // four bytes, two units
-                else if (kind == "mixed" && pick % 4 == 2)
-                    codePoint = 'a' + pick % 26;
-                AppendUtf8(line, codePoint);
-                columns += codePoint < 0x80 ? 1 : 2;
-                if (pick % 9 == 0) {
-                    line += ' ';
-                    ++columns;
-                }
-            }
-        }
-        text += line + "\r\n";
-    }
-    // Cut back to whole lines within the size.
-    size_t end = text.rfind("\r\n", size - 2);
-    return text.substr(0, end + 2);
-}
 
 bool WriteFileBytes(const std::wstring& path, const std::string& bytes)
 {
@@ -354,12 +290,18 @@ std::wstring Quoted(const std::wstring& text)
     return L"\"" + text + L"\"";
 }
 
-// The family that a font of these settings really draws with here, read
-// from the font itself: a replacement of "MS Gothic" answers to that name.
-std::wstring FaceDrawn(int height, const wchar_t* face)
+// "MS Gothic" with the program's font settings, at a given height.
+HFONT ProgramFont(int height)
 {
-    HFONT font = CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, face);
+    return CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, L"MS Gothic");
+}
+
+// The family that "MS Gothic" at this height really draws with here, read
+// from the font itself: a replacement answers to that name.
+std::wstring FaceDrawn(int height)
+{
+    HFONT font = ProgramFont(height);
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ previous = SelectObject(dc, font);
     std::wstring family = FontFamilyName(dc);
@@ -384,7 +326,7 @@ void WriteFaces(const std::wstring& path)
     HDC screen = GetDC(nullptr);
     int notepadHeight = -MulDiv(int(NotepadPointSize), GetDeviceCaps(screen, LOGPIXELSY), 720);
     ReleaseDC(nullptr, screen);
-    std::string asked = Utf8(FaceDrawn(22, L"MS Gothic")), notepad = Utf8(FaceDrawn(notepadHeight, L"MS Gothic"));
+    std::string asked = Utf8(FaceDrawn(22)), notepad = Utf8(FaceDrawn(notepadHeight));
     FILE* faces = _wfopen(path.c_str(), L"w");
     fprintf(faces, "program\tface\n");
     for (const char* program : { "talvrin", "floor" })
@@ -392,6 +334,31 @@ void WriteFaces(const std::wstring& path)
     for (const char* program : { "notepad-600x400", "notepad-default" })
         fprintf(faces, "%s\t%s\n", program, notepad.c_str());
     fclose(faces);
+}
+
+// How many of each workload's characters the program's face lacks, asked
+// of the face itself in this prefix: Wine draws every run of text holding
+// one through font fallback, which costs far more than the face's own
+// glyphs.
+void WriteCoverage(const std::wstring& path, const std::vector<Workload>& workloads)
+{
+    HFONT font = ProgramFont(22);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ previous = SelectObject(dc, font);
+    FILE* coverage = _wfopen(path.c_str(), L"w");
+    fprintf(coverage, "kind\tmebibytes\tcharacters\tlacking\n");
+    for (const Workload& load : workloads) {
+        std::wstring text(size_t(load.units), L'\0');
+        if (load.units > 0)
+            MultiByteToWideChar(CP_UTF8, 0, load.bytes.data(), int(load.bytes.size()), &text[0], load.units);
+        FaceCoverage counted = CoverageOf(dc, text);
+        fprintf(coverage, "%s\t%d\t%ld\t%ld\n", load.kind.c_str(), load.mebibytes, counted.characters,
+                counted.lacking);
+    }
+    fclose(coverage);
+    SelectObject(dc, previous);
+    DeleteDC(dc);
+    DeleteObject(font);
 }
 
 } // namespace
@@ -419,7 +386,7 @@ int wmain(int argc, wchar_t** argv)
         Workload load;
         load.kind = std::string(named.begin(), named.begin() + std::ptrdiff_t(colon == std::wstring::npos ? 0 : colon));
         load.mebibytes = colon == std::wstring::npos ? 0 : _wtoi(named.c_str() + colon + 1);
-        if (load.kind != "ascii" && load.kind != "japanese" && load.kind != "mixed") {
+        if (!IsTextKind(load.kind)) {
             fwprintf(stderr, L"bench: workload %ls is not KIND:MIB\n", argv[i]);
             return 2;
         }
@@ -431,6 +398,7 @@ int wmain(int argc, wchar_t** argv)
     }
 
     WriteFaces(workDir + L"faces.tsv");
+    WriteCoverage(workDir + L"coverage.tsv", workloads);
     FILE* results = _wfopen((workDir + L"results.tsv").c_str(), L"w");
     fprintf(results, "kind\tmebibytes\tbytes\tprogram\trun\tready\tclose\tgone\tpeak_memory\tpeak_private\tlines"
                      "\tline_height\tadvance\tformat_width\tline_starts\tok\n");

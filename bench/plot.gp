@@ -7,7 +7,7 @@ set key top left
 set grid
 set multiplot layout 1,2
 programs = "talvrin floor notepad-600x400 notepad-default"
-kinds = "ascii japanese mixed"
+kinds = "ascii japanese mixed fallback"
 set logscale x 2
 set xrange [0.8:20]
 set xlabel "file size (MiB)"

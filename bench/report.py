@@ -2,14 +2,17 @@
 """Turns the benchmark's raw results into docs/benchmarks.md (on standard
 output) and a summary table for the plot.
 
-report.py RESULTS.tsv FACES.tsv SUMMARY.tsv EXE_BYTES ELAPSED_SECONDS RUNS"""
+report.py RESULTS.tsv FACES.tsv COVERAGE.tsv CONDITIONS.tsv SUMMARY.tsv EXE_BYTES ELAPSED_SECONDS RUNS"""
 import csv
 import statistics
 import sys
 
-results_path, faces_path, summary_path, exe_bytes, elapsed, runs = sys.argv[1:7]
+(results_path, faces_path, coverage_path, conditions_path, summary_path, exe_bytes, elapsed,
+ runs) = sys.argv[1:9]
 rows = list(csv.DictReader(open(results_path), delimiter="\t"))
 faces = {r["program"]: r["face"] for r in csv.DictReader(open(faces_path, encoding="utf-8"), delimiter="\t")}
+coverage = {(r["kind"], int(r["mebibytes"])): r for r in csv.DictReader(open(coverage_path), delimiter="\t")}
+conditions = dict(line.rstrip("\n").split("\t", 1) for line in open(conditions_path, encoding="utf-8"))
 MiB = 1048576.0
 
 # Failed runs (the window never held the text, or the file was wrong) are
@@ -21,7 +24,7 @@ for row in rows:
         groups.setdefault(key, []).append(row)
 
 PROGRAMS = ["talvrin", "floor", "notepad-600x400", "notepad-default"]
-KINDS = ["empty", "ascii", "japanese", "mixed"]
+KINDS = ["empty", "ascii", "japanese", "mixed", "fallback"]
 
 
 def spread(values, scale=1.0, digits=3):
@@ -43,6 +46,12 @@ out.append("Made by `scripts/bench.sh`: %s runs of each program on each workload
            "begins with the next program in turn), under Wine on an Xvfb display of the benchmark's own with an X "
            "resource database, as a desktop has, and no window manager (so that Wine's windows are unmanaged). "
            "The whole run took %s s. Figures are medians, with min and max." % (runs, elapsed))
+out.append("")
+out.append("Run on %s: %s cores (%s), %s; load average (1, 5, 15 minutes) %s at the start and %s at the end. "
+           "Absolute times differ severalfold between machines and with their load; the ratios of one run "
+           "compare programs measured under the same conditions." % (
+               conditions["date"], conditions["cores"], conditions["processor"], conditions["wine"],
+               conditions["load_start"], conditions["load_end"]))
 out.append("")
 out.append("- **Ready**: from process start until the window exists and its edit control holds the whole text "
            "(it answers `WM_GETTEXTLENGTH` with the file's length).")
@@ -68,8 +77,28 @@ out.append("- **Face**: the family name in the own `name` table of the font that
            ", ".join("%s %s" % (program, faces[program]) for program in faces) + ".")
 out.append("- Workloads begin with a UTF-8 byte-order mark, so that notepad reads them as UTF-8 too (without "
            "one it takes them for the ANSI code page); Talvrin keeps the mark as the unit U+FEFF and writes it "
-           "back. ascii: prose in lines of about 70 characters with CR LF; japanese: kana and kanji, three bytes "
-           "each; mixed: kana, kanji, Latin letters and emoji (four bytes, two units).")
+           "back. Lines of about 70 columns end in CR LF. ascii: English prose; japanese: hiragana and the "
+           "kanji of everyday Japanese text (JIS X 0208 level 1), three bytes each; mixed: the same with Latin "
+           "letters and emoji (four bytes, two units); fallback: hiragana and the first 2,000 code points of the "
+           "CJK block in code-point order, the text that `japanese` was before 19 December 2026.")
+out.append("- **Lacking**: the share of a workload's characters (line breaks and the byte-order mark aside) "
+           "that the program's face has no glyph for, asked of the face itself in the benchmark's prefix "
+           "(`GetGlyphIndicesW` with `GGI_MARK_NONEXISTING_GLYPHS`; beyond the Basic Multilingual Plane, the "
+           "font's own character map). Wine's edit control draws every run of text holding such a character "
+           "through font fallback, which costs far more than the face's own glyphs.")
+out.append("")
+out.append("## Workloads")
+out.append("")
+out.append("| workload | bytes | characters | lacking in the face |")
+out.append("|---|---|---|---|")
+for key in sorted(coverage, key=lambda k: (KINDS.index(k[0]), k[1])):
+    if key[0] == "empty":
+        continue
+    counted = coverage[key]
+    characters, lacking = int(counted["characters"]), int(counted["lacking"])
+    size = next((int(r["bytes"]) for r in rows if (r["kind"], int(r["mebibytes"])) == key), 0)
+    out.append("| %s %d MiB | %s | %s | %s (%.1f %%) |" % (key[0], key[1], format(size, ","), format(characters, ","),
+                                                         format(lacking, ","), 100.0 * lacking / characters))
 out.append("")
 out.append("`talvrin.exe`: **%s bytes** stripped (%.1f KiB)." % (exe_bytes, int(exe_bytes) / 1024.0))
 out.append("")
