@@ -22,13 +22,26 @@ if ! timeout 10 xdpyinfo >/dev/null 2>&1; then
     echo "run.sh: the display $DISPLAY does not answer: Talvrin is a window and needs a working X display." >&2
     exit 1
 fi
+# The notes go beside the program: a directory that cannot hold them is
+# said at once, before anything is built.
+home="${TALVRIN_HOME:-$HOME/Talvrin}"
+if [ -e "$home" ] && [ ! -d "$home" ]; then
+    echo "run.sh: $home cannot hold your notes: it is a file, not a directory (set TALVRIN_HOME to a directory)." >&2
+    exit 1
+fi
+if ! reason=$(mkdir -p -- "$home" 2>&1); then
+    echo "run.sh: $home cannot hold your notes: it cannot be made (${reason##*: })." >&2
+    exit 1
+fi
+if ! probe=$(mktemp "$home/.talvrin-write-test.XXXXXX" 2>/dev/null) || ! rm -f -- "$probe"; then
+    echo "run.sh: $home cannot hold your notes: a file cannot be created in it." >&2
+    exit 1
+fi
+home=$(cd "$home" && pwd)
 if [ $# -eq 1 ] && [ ! -e "$1" ]; then
     echo "run.sh: warning: $1 does not exist; Talvrin starts with an empty text." >&2
 fi
 
-home="${TALVRIN_HOME:-$HOME/Talvrin}"
-mkdir -p "$home"
-home=$(cd "$home" && pwd)
 # A prefix of its own, apart from the tests'.
 prefix="$BUILD/run-prefix"
 if [ -f "$prefix/system.reg" ]; then

@@ -32,6 +32,19 @@ code=$?
 grep -q 'does not answer' "$work/err" || fail "a dead display gave no message: $(cat "$work/err")"
 [ ! -e "$work/home" ] || fail "a dead display still set up the home directory"
 
+# A home that cannot hold notes: one line that names it and says why, a
+# non-zero exit, and nothing built or copied (the build tree stays unmade).
+echo "not a directory" >"$work/a-file"
+for home in "$work/a-file" "$work/a-file/notes" /proc/self; do
+    TALVRIN_HOME="$home" TALVRIN_BUILD="$work/unbuilt" bash "$root/scripts/run.sh" >"$work/out" 2>"$work/err"
+    code=$?
+    [ "$code" -ne 0 ] || fail "TALVRIN_HOME=$home exited with 0"
+    [ "$(cat "$work/out" "$work/err" | grep -c .)" -eq 1 ] && grep -q "^run.sh: $home cannot hold your notes: " "$work/err" ||
+        fail "TALVRIN_HOME=$home did not say in one line that it cannot hold notes: $(cat "$work/out" "$work/err")"
+    [ ! -e "$work/unbuilt" ] || fail "TALVRIN_HOME=$home still built"
+done
+grep -q 'a file cannot be created in it' "$work/err" || fail "/proc/self gave no reason: $(cat "$work/err")"
+
 # A home that holds other files, and an older copy of the program.
 mkdir -p "$work/home"
 echo "someone else's" >"$work/home/other.txt"
