@@ -36,7 +36,7 @@ static BOOL CALLBACK FindMainWindow(HWND window, LPARAM context)
     return TRUE;
 }
 
-bool Program::Start(const std::wstring& arguments, const std::wstring& workingDir)
+::testing::AssertionResult Program::Start(const std::wstring& arguments, const std::wstring& workingDir)
 {
     std::wstring commandLine = L"\"" + ExePath() + L"\"";
     if (!arguments.empty())
@@ -48,14 +48,15 @@ bool Program::Start(const std::wstring& arguments, const std::wstring& workingDi
     PROCESS_INFORMATION info = {};
     if (!CreateProcessW(ExePath().c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, directory.c_str(),
                         &startup, &info))
-        return false;
+        return ::testing::AssertionFailure() << "talvrin.exe could not be started: CreateProcessW failed with error "
+                                             << GetLastError() << ", command line " << Utf8(commandLine);
     CloseHandle(info.hThread);
     process_ = info.hProcess;
     processId_ = info.dwProcessId;
 
     // The text is loaded inside the window's creation, so once the loop
     // waits for input the window is whole.
-    WaitForInputIdle(process_, 20000);
+    DWORD idle = WaitForInputIdle(process_, 20000);
     WindowSearch search{ processId_, nullptr };
     WaitFor([&] {
         search.found = nullptr;
@@ -64,7 +65,16 @@ bool Program::Start(const std::wstring& arguments, const std::wstring& workingDi
     }, 20000);
     window_ = search.found;
     edit_ = window_ ? FindWindowExW(window_, nullptr, L"EDIT", nullptr) : nullptr;
-    return window_ != nullptr;
+    if (window_ != nullptr)
+        return ::testing::AssertionSuccess();
+
+    DWORD code = STILL_ACTIVE;
+    GetExitCodeProcess(process_, &code);
+    if (code != STILL_ACTIVE)
+        return ::testing::AssertionFailure() << "talvrin.exe ended with exit code 0x" << std::hex << code
+                                             << " before its window showed";
+    return ::testing::AssertionFailure() << "talvrin.exe is running but showed no window within 20 s"
+                                         << " (WaitForInputIdle gave " << idle << ")";
 }
 
 std::wstring Program::Text() const

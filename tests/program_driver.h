@@ -4,6 +4,8 @@
 #pragma once
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,8 +31,9 @@ public:
 
     // Starts it with the arguments after the program name, as written on a
     // command line, in workingDir (the program's own directory when empty),
-    // and waits for its window and its message loop.
-    bool Start(const std::wstring& arguments = L"", const std::wstring& workingDir = L"");
+    // and waits for its window and its message loop. A failure says why the
+    // program did not come up.
+    ::testing::AssertionResult Start(const std::wstring& arguments = L"", const std::wstring& workingDir = L"");
 
     HWND Window() const { return window_; }
     HWND Edit() const { return edit_; }
