@@ -39,6 +39,8 @@ JAPANESE_FONT=/usr/share/fonts/truetype/bizud-gothic/BIZUDGothic-Regular.ttf
 JAPANESE_FACE="BIZ UDGothic"
 # Its file and face, as a font link names them.
 FONT_LINK="$(basename "$JAPANESE_FONT"),$JAPANESE_FACE"
+# The directories of the fonts that Wine sees: the face's alone.
+FONT_DIRS=("$(dirname "$JAPANESE_FONT")")
 
 need_build_tools() {
     need_packages --with-recommends \
@@ -102,22 +104,26 @@ start_wine() {
     "$WINE" cmd.exe /c exit </dev/null >/dev/null 2>&1
 }
 
-# Of the machine's fonts, Wine sees only the project's (its own it loads
-# from its own directories): any other face could become the fallback for
-# a character, and then what the program shows, and whether Wine's text
-# shaping holds, would depend on what else is installed.
+# Of the machine's fonts, Wine sees only the project's face, through a
+# fontconfig file of the build tree's own (FONTS_CONF, when set, names
+# another): any other face could become the fallback for a character, and
+# then what the program shows, and whether Wine's text shaping holds,
+# would depend on what else is installed. Wine's own fonts (Tahoma,
+# Marlett) lie in a directory of their own, which it does not see either.
 use_project_fonts() {
-    local conf="$BUILD/fonts.conf"
-    mkdir -p "$BUILD"
-    cat >"$conf" <<CONF
-<?xml version="1.0"?>
-<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
-<fontconfig>
-  <dir>$(dirname "$JAPANESE_FONT")</dir>
-  <cachedir>/var/cache/fontconfig</cachedir>
-  <cachedir prefix="xdg">fontconfig</cachedir>
-</fontconfig>
-CONF
+    local conf="${FONTS_CONF:-$BUILD/fonts.conf}" dir
+    mkdir -p "$(dirname "$conf")"
+    {
+        echo '<?xml version="1.0"?>'
+        echo '<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">'
+        echo '<fontconfig>'
+        for dir in "${FONT_DIRS[@]}"; do
+            echo "  <dir>$dir</dir>"
+        done
+        echo '  <cachedir>/var/cache/fontconfig</cachedir>'
+        echo '  <cachedir prefix="xdg">fontconfig</cachedir>'
+        echo '</fontconfig>'
+    } >"$conf"
     export FONTCONFIG_FILE="$conf"
 }
 
