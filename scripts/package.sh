@@ -14,8 +14,12 @@ stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 files=(talvrin.exe README.txt LICENSE.txt)
 cp "$exe" "$stage/talvrin.exe"
-# Windows line ends for Windows editors.
-sed -e "s/@VERSION@/$version/g" -e 's/$/\r/' "$root/docs/README-windows.txt" >"$stage/README.txt"
+# Windows line ends, and a UTF-8 byte order mark, without which Notepad
+# before Windows 10 1903 takes the Japanese for the ANSI code page.
+{
+    printf '\xEF\xBB\xBF'
+    sed -e "s/@VERSION@/$version/g" -e 's/$/\r/' "$root/docs/README-windows.txt"
+} >"$stage/README.txt"
 sed 's/$/\r/' "$root/LICENSE" >"$stage/LICENSE.txt"
 (cd "$stage" && chmod 0644 "${files[@]}")
 # The time of the commit when there is one, else a fixed day.

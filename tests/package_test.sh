@@ -17,12 +17,41 @@ bash "$root/scripts/package.sh" "$exe" "$version" "$work/second" >/dev/null || f
 cmp -s "$work/first/$zip" "$work/second/$zip" || fail "a second packing gave other bytes"
 unzip -q -d "$work/unpacked" "$work/first/$zip"
 cmp -s "$exe" "$work/unpacked/talvrin.exe" || fail "the zip's talvrin.exe is not the built one"
-grep -q $'\r$' "$work/unpacked/README.txt" || fail "README.txt has no Windows line ends"
-grep -q 'Meeti_20240607_140509.txt' "$work/unpacked/README.txt" || fail "README.txt does not say where notes go"
-grep -q "This is version $version\." "$work/unpacked/README.txt" || fail "README.txt does not name version $version"
-grep -q "certutil -hashfile $zip SHA256" "$work/unpacked/README.txt" || fail "README.txt does not check this zip"
-! grep -q '@VERSION@' "$work/unpacked/README.txt" || fail "README.txt still holds @VERSION@"
-grep -q 'MIT License' "$work/unpacked/README.txt" || fail "README.txt does not name the licence"
+readme="$work/unpacked/README.txt"
+[ "$(head -c 3 "$readme" | od -An -tx1 | tr -d ' ')" = efbbbf ] || fail "README.txt does not begin with a UTF-8 byte order mark"
+[ "$(head -c 6 "$readme" | tail -c 3 | od -An -tx1 | tr -d ' ')" != efbbbf ] || fail "README.txt begins with two byte order marks"
+[ "$(grep -c $'\r$' "$readme")" -eq "$(wc -l <"$readme")" ] || fail "README.txt has lines without a Windows line end"
+iconv -f UTF-8 -t UTF-16 "$readme" >/dev/null 2>&1 || fail "README.txt is not well-formed UTF-8"
+grep -q 'Meeti_20240607_140509.txt' "$readme" || fail "README.txt does not say where notes go"
+grep -q "This is version $version\." "$readme" || fail "README.txt does not name version $version in English"
+grep -q "バージョン $version の" "$readme" || fail "README.txt does not name version $version in Japanese"
+
+# The failure box as the program shows it, taken from the program's own
+# source, and found in its executable: the README quotes its caption and
+# both lines of its text, each as a line of its own, in the Japanese part
+# and again beside the English translation.
+literal() { # the text of a wide string constant of the source, \n as a line break
+    sed -n "/^const WCHAR $1\[\] =/,/;\$/p" "$root/storage/save_on_close.cpp" |
+        grep -o 'L"[^"]*"' | sed 's/^L"//; s/"$//' | tr -d '\n' | sed 's/\\n/\n/g'
+}
+lines=("$(literal SaveFailedCaption)")
+while IFS= read -r line; do lines+=("$line"); done <<<"$(literal SaveFailedText)"
+[ ${#lines[@]} -eq 3 ] || fail "the failure box's caption and two lines are not found in the source: ${lines[*]}"
+exe_text=$(od -An -tx1 -v "$exe" | tr -d ' \n')
+english=$(grep -n '^English' "$readme" | head -n 1 | cut -d: -f1)
+[ -n "$english" ] || fail "README.txt has no English part"
+for line in "${lines[@]}"; do
+    units=$(printf '%s' "$line" | iconv -f UTF-8 -t UTF-16LE | od -An -tx1 -v | tr -d ' \n')
+    [ -n "$units" ] && [[ "$exe_text" == *"$units"* ]] || fail "talvrin.exe does not hold \"$line\" as read from its source"
+    quoted=$(grep -n -x -F "    $line"$'\r' "$readme" | cut -d: -f1)
+    [ "$(echo "$quoted" | head -n 1)" -lt "${english:-0}" ] 2>/dev/null ||
+        fail "the Japanese part of README.txt does not quote \"$line\" as a line of its own"
+    [ "$(echo "$quoted" | tail -n 1)" -gt "${english:-0}" ] 2>/dev/null ||
+        fail "the English part of README.txt does not quote \"$line\" as a line of its own"
+done
+grep -q "certutil -hashfile $zip SHA256" "$readme" || fail "README.txt does not check this zip"
+! grep -q '@VERSION@' "$readme" || fail "README.txt still holds @VERSION@"
+grep -q 'MIT License' "$readme" || fail "README.txt does not name the licence"
 sed 's/$/\r/' "$root/LICENSE" | cmp -s - "$work/unpacked/LICENSE.txt" ||
     fail "LICENSE.txt is not the repository's LICENSE with Windows line ends"
 
