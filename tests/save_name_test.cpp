@@ -4,6 +4,10 @@
 #include "../storage/save_name.h"
 #include "test_support.h"
 
+#include <wchar.h>
+
+#include <vector>
+
 namespace {
 
 struct ExeDirCase {
@@ -152,6 +156,65 @@ TEST(SavePath, IsExeDirAndPrefixWithLocalTimeToTheSecond)
         EXPECT_TRUE(MakeSavePath(c.exeDir, c.firstUnits, c.time, savePath));
         EXPECT_EQ(std::wstring(savePath), c.savePath);
     }
+}
+
+// A code span of the README's table: \t, \r, \n and \uXXXX stand for the
+// units that a table cannot show.
+std::wstring FromReadme(const std::wstring& cell)
+{
+    std::wstring text;
+    for (size_t i = 0; i < cell.size(); ++i) {
+        if (cell[i] != L'\\' || i + 1 >= cell.size()) {
+            text += cell[i];
+        } else if (cell[i + 1] == L'u' && i + 5 < cell.size()) {
+            text += wchar_t(wcstoul(cell.substr(i + 2, 4).c_str(), nullptr, 16));
+            i += 5;
+        } else {
+            wchar_t escaped = cell[++i];
+            text += escaped == L't' ? L'\t' : escaped == L'r' ? L'\r' : escaped == L'n' ? L'\n' : escaped;
+        }
+    }
+    return text;
+}
+
+// The cells of a table row, "| `a` | `b` |", without their backticks.
+std::vector<std::wstring> Cells(const std::wstring& row)
+{
+    std::vector<std::wstring> cells;
+    size_t at = 0;
+    while ((at = row.find(L'`', at)) != std::wstring::npos) {
+        size_t end = row.find(L'`', at + 1);
+        if (end == std::wstring::npos)
+            break;
+        cells.push_back(row.substr(at + 1, end - at - 1));
+        at = end + 1;
+    }
+    return cells;
+}
+
+TEST(SavePath, EveryExampleOfTheReadmeIsTheNameTheProgramGives)
+{
+    std::wstring readme = Utf16(ReadBytes(Utf16(TALVRIN_README)));
+    const std::wstring header = L"| The text begins with | It is saved as |";
+    size_t at = readme.find(header);
+    ASSERT_NE(at, std::wstring::npos) << "no table of save names in " << TALVRIN_README;
+
+    // The README's examples close at 14:05:09 on 7 June 2024.
+    const SYSTEMTIME closed = Time(2024, 6, 7, 14, 5, 9);
+    int rows = 0;
+    at = readme.find(L'\n', readme.find(L'\n', at) + 1) + 1; // past the header and its rule
+    while (at < readme.size() && readme[at] == L'|') {
+        size_t end = readme.find(L'\n', at);
+        std::wstring row = readme.substr(at, end - at);
+        at = end == std::wstring::npos ? readme.size() : end + 1;
+        std::vector<std::wstring> cells = Cells(row);
+        ASSERT_EQ(cells.size(), 2u) << Utf8(row);
+        WCHAR savePath[MAX_PATH];
+        ASSERT_TRUE(MakeSavePath(L"", FromReadme(cells[0]).c_str(), closed, savePath)) << Utf8(row);
+        EXPECT_EQ(Utf8(savePath), Utf8(FromReadme(cells[1]))) << Utf8(row);
+        ++rows;
+    }
+    EXPECT_GT(rows, 0) << "the table of save names has no rows";
 }
 
 TEST(SavePath, FitsExactlyWhileExeDirHasAtMost234Units)
