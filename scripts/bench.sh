@@ -22,11 +22,11 @@ start_display
 start_wine "$BUILD/bench-prefix"
 # No window manager runs on the benchmark's display: unmanaged windows spare
 # each close Wine's two-second wait for a manager to withdraw the window.
-"$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+run_wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 mkdir -p "$work/talvrin"
 cp "$BUILD/bin/talvrin.exe" "$work/talvrin/"
 cp "$BUILD/bin/floor.exe" "$work/"
-winpath() { "$WINE" winepath -w "$1" 2>/dev/null; }
+winpath() { run_wine winepath -w "$1" 2>/dev/null; }
 
 # What the figures were measured under: absolute times differ severalfold
 # between machines and with their load, ratios within one run do not.
@@ -35,13 +35,13 @@ conditions="$BUILD/bench-conditions.tsv"
     printf 'date\t%s\n' "$(date -u '+%Y-%m-%d %H:%M UTC')"
     printf 'cores\t%s\n' "$(nproc)"
     printf 'processor\t%s\n' "$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)"
-    printf 'wine\t%s\n' "$("$WINE" --version)"
+    printf 'wine\t%s\n' "$(run_wine --version)"
     printf 'load_start\t%s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
 } >"$conditions"
 started=$(date +%s)
 cp "$BUILD/bin/bench.exe" "$work/"
 # shellcheck disable=SC2086
-"$WINE" "$work/bench.exe" "$(winpath "$work")" "$(winpath "$work/talvrin/talvrin.exe")" \
+run_wine "$work/bench.exe" "$(winpath "$work")" "$(winpath "$work/talvrin/talvrin.exe")" \
     "$(winpath "$work/floor.exe")" "$RUNS" $WORKLOADS
 elapsed=$(( $(date +%s) - started ))
 printf 'load_end\t%s\n' "$(cut -d' ' -f1-3 /proc/loadavg)" >>"$conditions"

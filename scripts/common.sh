@@ -8,6 +8,17 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD="${TALVRIN_BUILD:-$ROOT/build}"
 WINE=/usr/lib/wine/wine64
 
+# Runs a Windows program under Wine, with the address space laid out alike
+# at every start. Under the kernel's address-space randomisation about one
+# start in two thousand fails: Wine cannot map Windows' shared user data at
+# its fixed address (0x7FFE0000), says "failed to map the shared user data"
+# (which WINEDEBUG=-all hides) and ends at once with status 1. Without the
+# randomisation (setarch -R, which the program's children inherit) every
+# start lays out the same addresses.
+run_wine() {
+    setarch "$(uname -m)" -R "$WINE" "$@"
+}
+
 # Debian packages by the file each one brings, with their recommends only
 # when the first argument is --with-recommends (Wine's: its fonts and X
 # libraries); any other package would bring fonts that change what Wine's
@@ -87,7 +98,7 @@ start_wine() {
         echo "Making the Wine prefix $WINEPREFIX (once: about 15 s and 700 MB)"
         mkdir -p "$WINEPREFIX"
         local log="$WINEPREFIX/wineboot.log"
-        if ! "$WINE" wineboot --init >"$log" 2>&1 || ! map_fonts >>"$log" 2>&1; then
+        if ! run_wine wineboot --init >"$log" 2>&1 || ! map_fonts >>"$log" 2>&1; then
             cat "$log" >&2
             echo "Could not make the Wine prefix $WINEPREFIX" >&2
             return 1
@@ -101,7 +112,7 @@ start_wine() {
     # Start Wine's own services and desktop now, with no pipes of ours:
     # started by a test, they would keep its output open, and CTest would
     # wait for them.
-    "$WINE" cmd.exe /c exit </dev/null >/dev/null 2>&1
+    run_wine cmd.exe /c exit </dev/null >/dev/null 2>&1
 }
 
 # Of the machine's fonts, Wine sees only the project's face, through a
@@ -131,8 +142,8 @@ use_project_fonts() {
 # message box's face (Tahoma, which "MS Shell Dlg" stands for) takes its
 # Japanese glyphs from it too, so that the failure box can be read.
 map_fonts() {
-    "$WINE" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'MS Gothic' /d "$JAPANESE_FACE" /f &&
-        "$WINE" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
+    run_wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'MS Gothic' /d "$JAPANESE_FACE" /f &&
+        run_wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
             /v Tahoma /t REG_MULTI_SZ /d "$FONT_LINK" /f
 }
 

@@ -63,11 +63,11 @@ trap stop_wine EXIT
 args=()
 if [ $# -eq 1 ]; then
     # Wine sees the Linux file system as drive Z:.
-    args+=("$("$WINE" winepath -w "$1" 2>/dev/null)")
+    args+=("$(run_wine winepath -w "$1" 2>/dev/null)")
 fi
 before=$(ls -A "$home")
 echo "Talvrin saves into $home (set TALVRIN_HOME to choose another directory)."
-"$WINE" "$home/talvrin.exe" "${args[@]}" || true
+run_wine "$home/talvrin.exe" "${args[@]}" || true
 
 # The program never replaces a file, so every new name there is a save.
 saved=0

@@ -32,8 +32,8 @@ Meeting notes, 7 June
 このウィンドウを閉じると、全文が talvrin.exe と同じフォルダーに 会議のメモ_YYYYMMDD_hhmmss.txt として保存されます。
 Closing this window saves the whole text beside talvrin.exe as 会議のメモ_YYYYMMDD_hhmmss.txt.
 TEXT
-"$WINE" explorer /desktop=Talvrin,640x440 "$work/talvrin.exe" \
-    "$("$WINE" winepath -w "$work/sample.txt" 2>/dev/null)" &
+run_wine explorer /desktop=Talvrin,640x440 "$work/talvrin.exe" \
+    "$(run_wine winepath -w "$work/sample.txt" 2>/dev/null)" &
 program=$!
 window=
 for _ in $(seq 100); do

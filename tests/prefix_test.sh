@@ -14,7 +14,7 @@ start_wine "$prefix" >"$work/out" 2>&1 || fail "start_wine failed: $(cat "$work/
 grep -q 'was made for other fonts' "$work/out" || fail "no word of the old prefix: $(cat "$work/out")"
 [ ! -e "$prefix/left-by-the-old-prefix" ] || fail "the old prefix was kept"
 [ "$(cat "$prefix/.talvrin-fonts")" = "$FONT_LINK" ] || fail "the marker holds $(cat "$prefix/.talvrin-fonts")"
-"$WINE" reg query 'HKCU\Software\Wine\Fonts\Replacements' /v 'MS Gothic' 2>/dev/null | grep -q "$JAPANESE_FACE" ||
+run_wine reg query 'HKCU\Software\Wine\Fonts\Replacements' /v 'MS Gothic' 2>/dev/null | grep -q "$JAPANESE_FACE" ||
     fail "MS Gothic is not replaced by $JAPANESE_FACE"
 stop_wine
 

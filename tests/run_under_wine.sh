@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # How CTest runs a Windows program (a test, or a test's listing): under
-# Wine, with Wine's own error messages on, and, when the program does not
-# end with 0, one line more that says how it ended and what state Wine's
-# server was in. A program that Wine could not even start thus never fails
-# with nothing to read.
+# Wine, with Wine's own error messages on and the address space laid out
+# alike at every start, and, when the program does not end with 0, one line
+# more that says how it ended and which Wine servers ran. A program that
+# Wine could not even start thus never fails with nothing to read.
 #   run_under_wine.sh WINE PROGRAM [ARGUMENT...]
 set -u
 wine=$1
@@ -11,7 +11,9 @@ shift
 
 # The commands run Wine with every message off; here its errors stay on
 # (they are quiet when all is well), its notes of unfinished parts stay off.
-WINEDEBUG=fixme-all "$wine" "$@"
+# No address-space randomisation, as in scripts/common.sh (run_wine): with
+# it, about one start in two thousand fails before the program runs.
+WINEDEBUG=fixme-all setarch "$(uname -m)" -R "$wine" "$@"
 status=$?
 [ "$status" -eq 0 ] && exit 0
 
@@ -20,9 +22,13 @@ if [ "$status" -gt 128 ]; then
 else
     how="ended with exit status $status"
 fi
-# Wine's server for this prefix, if one runs: a program started while it
-# starts or stops may fail before it runs a line of its own.
-server=$(ps -C wineserver -o pid=,etime=,args= 2>/dev/null | tr -s ' ' | paste -sd ';' -)
-echo "run_under_wine: $(basename "$1") ${how} under $wine (WINEPREFIX=${WINEPREFIX:-unset};" \
-    "wineserver processes: ${server:-none})" >&2
+# The prefix's server, if one runs, and for how long: a program started
+# while its server starts or stops may fail before it runs a line of its own.
+server=none
+for pid in $(pgrep -x wineserver64; pgrep -x wineserver); do
+    if { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=${WINEPREFIX:-}"; then
+        server="pid $pid, running for $(ps -o etime= -p "$pid" | tr -d ' ')"
+    fi
+done
+echo "run_under_wine: $(basename "$1") ${how} under $wine (WINEPREFIX=${WINEPREFIX:-unset}; its wineserver: $server)" >&2
 exit "$status"
