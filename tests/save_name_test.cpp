@@ -217,6 +217,36 @@ TEST(SavePath, EveryExampleOfTheReadmeIsTheNameTheProgramGives)
     EXPECT_GT(rows, 0) << "the table of save names has no rows";
 }
 
+TEST(SavePath, EveryExampleOfTheWindowsReadmeIsTheNameTheProgramGives)
+{
+    // Its tables, in Japanese and English, are indented lines of a text, two
+    // or more spaces, and the name it is saved as at 14:05:09 on 7 June 2024.
+    std::wstring readme = Utf16(ReadBytes(Utf16(TALVRIN_WINDOWS_README)));
+    const std::wstring indent = L"    ", ending = L"_20240607_140509.txt";
+    const SYSTEMTIME closed = Time(2024, 6, 7, 14, 5, 9);
+    int rows = 0;
+    for (size_t at = 0, end; at < readme.size(); at = end + 1) {
+        end = readme.find(L'\n', at);
+        if (end == std::wstring::npos)
+            end = readme.size();
+        std::wstring line = readme.substr(at, end - at);
+        if (!line.empty() && line.back() == L'\r')
+            line.pop_back();
+        if (line.compare(0, indent.size(), indent) != 0 || line.size() < ending.size() ||
+            line.compare(line.size() - ending.size(), ending.size(), ending) != 0)
+            continue;
+        size_t textEnd = line.find(L"  ", indent.size());
+        size_t nameStart = line.rfind(L"  ") + 2; // a name may hold a single space
+        ASSERT_NE(textEnd, std::wstring::npos) << Utf8(line);
+        std::wstring text = line.substr(indent.size(), textEnd - indent.size());
+        WCHAR savePath[MAX_PATH];
+        ASSERT_TRUE(MakeSavePath(L"", text.c_str(), closed, savePath)) << Utf8(line);
+        EXPECT_EQ(Utf8(savePath), Utf8(line.substr(nameStart))) << Utf8(line);
+        ++rows;
+    }
+    EXPECT_GT(rows, 0) << "no examples of save names in " << TALVRIN_WINDOWS_README;
+}
+
 TEST(SavePath, FitsExactlyWhileExeDirHasAtMost234Units)
 {
     SYSTEMTIME time = Time(2024, 3, 5, 9, 7, 3);
