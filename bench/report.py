@@ -70,7 +70,7 @@ out.append("- **notepad**: Wine's own notepad opening the same file from its com
 out.append("- **Layout**, measured in each program's edit control once it is ready: the number of lines "
            "(`EM_GETLINECOUNT`), the line height and the advance of the second line's first character "
            "(`EM_POSFROMCHAR`), the width of the formatting rectangle (`EM_GETRECT`), and whether the first "
-           "20,000 lines start where Talvrin's do (`EM_LINEINDEX`, the byte-order mark that notepad drops left "
+           "2,000 lines start where Talvrin's do (`EM_LINEINDEX`, the byte-order mark that notepad drops left "
            "out). Where all agree, both programs did the same layout work.")
 out.append("- **Face**: the family name in the own `name` table of the font that each program's font settings "
            "select (read in the benchmark's process, with the same settings and prefix): " +
