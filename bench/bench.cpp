@@ -151,9 +151,8 @@ LRESULT Ask(HWND edit, UINT message, WPARAM wParam = 0, LPARAM lParam = 0)
 
 // How many line starts the hash takes in: enough to show that two programs
 // wrap alike without asking for every line of a large file. Each is one
-// message to the other process, which Wine's edit control answers by
-// walking its lines from the first: 20,000 took longer than the run they
-// checked.
+// message to the other process: 20,000 of them took 20 to 30 s a run,
+// longer than most of the runs they checked.
 const long HashedLines = 2000;
 
 // What the edit control's layout is: its line height, the advance of one
