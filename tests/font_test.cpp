@@ -21,22 +21,6 @@ bool UnderWine()
     return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
 }
 
-// A memory device context with a font selected.
-class FontDc {
-public:
-    explicit FontDc(HFONT font) : dc_(CreateCompatibleDC(nullptr)), previous_(SelectObject(dc_, font)) {}
-    ~FontDc()
-    {
-        SelectObject(dc_, previous_);
-        DeleteDC(dc_);
-    }
-    HDC Get() const { return dc_; }
-
-private:
-    HDC dc_;
-    HGDIOBJ previous_;
-};
-
 int Width(HDC dc, const wchar_t* text)
 {
     SIZE size = {};

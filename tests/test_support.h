@@ -1,5 +1,6 @@
 // Helpers shared by the tests: temporary directories, files as bytes, a
-// hidden edit control like the program's, and a watcher for message boxes.
+// hidden edit control like the program's, a device context for a font, and
+// a watcher for message boxes.
 #pragma once
 #include <windows.h>
 
@@ -85,6 +86,25 @@ public:
 private:
     const wchar_t* className_;
     HWND window_ = nullptr;
+};
+
+// A memory device context with a font selected, for the font's own
+// answers; the font stays the caller's.
+class FontDc {
+public:
+    explicit FontDc(HFONT font) : dc_(CreateCompatibleDC(nullptr)), previous_(SelectObject(dc_, font)) {}
+    ~FontDc()
+    {
+        SelectObject(dc_, previous_);
+        DeleteDC(dc_);
+    }
+    FontDc(const FontDc&) = delete;
+    FontDc& operator=(const FontDc&) = delete;
+    HDC Get() const { return dc_; }
+
+private:
+    HDC dc_;
+    HGDIOBJ previous_;
 };
 
 // What a message box showed.

@@ -4,39 +4,16 @@
 #include <gtest/gtest.h>
 
 #include "../bench/workload.h"
+#include "../window/main_window.h"
 #include "test_support.h"
 
 namespace {
 
-// A memory DC with the program's font selected, for the face's own answers.
-class ProgramFaceDc {
-public:
-    ProgramFaceDc()
-    {
-        font_ = CreateFontW(22, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                            CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, L"MS Gothic");
-        dc_ = CreateCompatibleDC(nullptr);
-        previous_ = SelectObject(dc_, font_);
-    }
-    ~ProgramFaceDc()
-    {
-        SelectObject(dc_, previous_);
-        DeleteDC(dc_);
-        DeleteObject(font_);
-    }
-    ProgramFaceDc(const ProgramFaceDc&) = delete;
-    ProgramFaceDc& operator=(const ProgramFaceDc&) = delete;
-    HDC Dc() const { return dc_; }
-
-private:
-    HFONT font_ = nullptr;
-    HDC dc_ = nullptr;
-    HGDIOBJ previous_ = nullptr;
-};
-
 TEST(BenchmarkText, CountsEachCharacterTheFaceLacksOnceAndLineBreaksAndTheMarkNever)
 {
-    ProgramFaceDc face;
+    HostedWindow host(MainWndProc); // so that the program's own EditFont exists
+    ASSERT_NE(EditFont, nullptr);
+    FontDc face(EditFont);
     struct Case {
         const wchar_t* text;
         long characters, lacking;
@@ -50,7 +27,7 @@ TEST(BenchmarkText, CountsEachCharacterTheFaceLacksOnceAndLineBreaksAndTheMarkNe
         { L"\u4E04\u4E00\r\n", 2, 1 },   // U+4E04, a rare Han character, is not in the face
     };
     for (const Case& c : cases) {
-        FaceCoverage coverage = CoverageOf(face.Dc(), c.text);
+        FaceCoverage coverage = CoverageOf(face.Get(), c.text);
         EXPECT_EQ(coverage.characters, c.characters) << Utf8(c.text);
         EXPECT_EQ(coverage.lacking, c.lacking) << Utf8(c.text);
     }
@@ -58,7 +35,9 @@ TEST(BenchmarkText, CountsEachCharacterTheFaceLacksOnceAndLineBreaksAndTheMarkNe
 
 TEST(BenchmarkText, JapaneseHasEveryCharacterInTheFaceAndTheOthersShowWhatItLacks)
 {
-    ProgramFaceDc face;
+    HostedWindow host(MainWndProc);
+    ASSERT_NE(EditFont, nullptr);
+    FontDc face(EditFont);
     struct Case {
         const char* kind;
         bool lacksSome;
@@ -68,7 +47,7 @@ TEST(BenchmarkText, JapaneseHasEveryCharacterInTheFaceAndTheOthersShowWhatItLack
         std::string bytes = MakeText(c.kind, 256 * 1024);
         ASSERT_GT(bytes.size(), 250u * 1024) << c.kind;
         EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n") << c.kind;
-        FaceCoverage coverage = CoverageOf(face.Dc(), Utf16(bytes));
+        FaceCoverage coverage = CoverageOf(face.Get(), Utf16(bytes));
         EXPECT_GT(coverage.characters, 80000) << c.kind;
         if (c.lacksSome)
             EXPECT_GT(coverage.lacking, coverage.characters / 20) << c.kind;
