@@ -6,14 +6,13 @@
 # Wine could not even start thus never fails with nothing to read.
 #   run_under_wine.sh WINE PROGRAM [ARGUMENT...]
 set -u
-wine=$1
+. "$(dirname "${BASH_SOURCE[0]}")/../scripts/common.sh"
+WINE=$1
 shift
 
 # The commands run Wine with every message off; here its errors stay on
 # (they are quiet when all is well), its notes of unfinished parts stay off.
-# No address-space randomisation, as in scripts/common.sh (run_wine): with
-# it, about one start in two thousand fails before the program runs.
-WINEDEBUG=fixme-all setarch "$(uname -m)" -R "$wine" "$@"
+WINEDEBUG=fixme-all run_wine "$@"
 status=$?
 [ "$status" -eq 0 ] && exit 0
 
@@ -30,5 +29,5 @@ for pid in $(pgrep -x wineserver64; pgrep -x wineserver); do
         server="pid $pid, running for $(ps -o etime= -p "$pid" | tr -d ' ')"
     fi
 done
-echo "run_under_wine: $(basename "$1") ${how} under $wine (WINEPREFIX=${WINEPREFIX:-unset}; its wineserver: $server)" >&2
+echo "run_under_wine: $(basename "$1") ${how} under $WINE (WINEPREFIX=${WINEPREFIX:-unset}; its wineserver: $server)" >&2
 exit "$status"
