@@ -67,24 +67,37 @@ TEST(LoadTextFile, LeavesTheControlAsItWasWhenThereIsNothingToLoad)
     EXPECT_TRUE(ClosedAfterLoad(empty));
 }
 
-TEST(LoadTextFile, SkipsAFileThatIsOpenForWriting)
+TEST(LoadTextFile, SharesTheFileWithReadersButSkipsOneThatIsOpenForWriting)
 {
-    TempDir dir;
-    std::wstring path = dir.Path() + L"busy.txt";
-    ASSERT_TRUE(WriteBytes(path, "being written"));
-    HANDLE writer = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    // Another program holding the file: a viewer or a second window reads
+    // it and lets others read it; an editor writes it.
+    struct HolderCase {
+        const char* name;
+        DWORD access;
+        std::wstring text;
+    };
+    const HolderCase cases[] = {
+        { "held open for reading", GENERIC_READ, L"being read" },
+        { "held open for writing", GENERIC_WRITE, L"" },
+    };
+    for (const HolderCase& c : cases) {
+        TempDir dir;
+        std::wstring path = dir.Path() + L"held.txt";
+        ASSERT_TRUE(WriteBytes(path, "being read"));
+        HANDLE holder = CreateFileW(path.c_str(), c.access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(holder, INVALID_HANDLE_VALUE) << c.name;
 
-    TestEditor editor;
-    LoadTextFile(editor.Edit(), path.c_str());
-    EXPECT_EQ(editor.Text(), L"");
-    CloseHandle(writer);
+        TestEditor editor;
+        LoadTextFile(editor.Edit(), path.c_str());
+        EXPECT_EQ(editor.Text(), c.text) << c.name;
+        CloseHandle(holder);
 
-    // Once the writer is gone the same file loads, and is closed after.
-    LoadTextFile(editor.Edit(), path.c_str());
-    EXPECT_EQ(editor.Text(), L"being written");
-    EXPECT_TRUE(ClosedAfterLoad(path));
+        // Once the holder is gone the same file loads, and is closed after.
+        LoadTextFile(editor.Edit(), path.c_str());
+        EXPECT_EQ(editor.Text(), L"being read") << c.name;
+        EXPECT_TRUE(ClosedAfterLoad(path)) << c.name;
+    }
 }
 
 TEST(LoadTextFile, ResolvesARelativePathAgainstTheCurrentDirectory)

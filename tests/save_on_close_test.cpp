@@ -67,38 +67,6 @@ TEST(SaveOnClose, AnEmptyTextWritesNothing)
     EXPECT_TRUE(FileNames(dir.Path()).empty());
 }
 
-TEST(SaveOnClose, AnEarlierSaveOfTheSameNameIsKeptAndTheNextNumberTaken)
-{
-    TempDir dir;
-    TestEditor editor;
-    editor.SetText(L"Hello again");
-    // Earlier saves hold the plain name and _2 for every second the save
-    // might see.
-    ULONGLONG first = LocalSeconds();
-    std::vector<std::wstring> taken;
-    for (const std::wstring& ending : { std::wstring(L".txt"), std::wstring(L"_2.txt") })
-        for (const std::wstring& name : SaveNamesBetween(L"Hello", first, first + 10, ending)) {
-            ASSERT_TRUE(WriteBytes(dir.Path() + name, "earlier"));
-            taken.push_back(name);
-        }
-
-    std::vector<BoxSeen> boxes = Save(dir.Path());
-    ULONGLONG after = LocalSeconds();
-    ASSERT_LE(after, first + 10);
-
-    EXPECT_TRUE(boxes.empty());
-    std::vector<std::wstring> files = FileNames(dir.Path());
-    ASSERT_EQ(files.size(), taken.size() + 1);
-    for (const std::wstring& name : files) {
-        if (Contains(taken, name))
-            EXPECT_EQ(ReadBytes(dir.Path() + name), "earlier") << Utf8(name);
-        else {
-            EXPECT_TRUE(Contains(SaveNamesBetween(L"Hello", first, after, L"_3.txt"), name)) << Utf8(name);
-            EXPECT_EQ(ReadBytes(dir.Path() + name), "Hello again");
-        }
-    }
-}
-
 TEST(SaveOnClose, FailureBoxTextAndCaptionAreTheProgramsOwn)
 {
     EXPECT_EQ(std::wstring(SaveFailedText), ExpectedFailureText);
@@ -113,26 +81,6 @@ TEST(SaveOnClose, AFileThatCannotBeCreatedShowsTheFailureBoxAndLeavesNoFile)
     editor.SetText(L"lost text");
     ExpectTheFailureBox(Save(dir.Path() + L"gone\\"));
     EXPECT_TRUE(FileNames(dir.Path()).empty());
-}
-
-TEST(SaveOnClose, NoFreeNameShowsTheFailureBox)
-{
-    TempDir dir;
-    TestEditor editor;
-    editor.SetText(L"crowd");
-    ULONGLONG first = LocalSeconds();
-    std::vector<std::wstring> endings = { L".txt" };
-    for (int number = 2; number <= 99; ++number)
-        endings.push_back(L"_" + std::to_wstring(number) + L".txt");
-    for (const std::wstring& ending : endings)
-        for (const std::wstring& name : SaveNamesBetween(L"crowd", first, first + 5, ending))
-            ASSERT_TRUE(WriteBytes(dir.Path() + name, "earlier"));
-    size_t existing = FileNames(dir.Path()).size();
-
-    std::vector<BoxSeen> boxes = Save(dir.Path());
-    ASSERT_LE(LocalSeconds(), first + 5);
-    ExpectTheFailureBox(boxes);
-    EXPECT_EQ(FileNames(dir.Path()).size(), existing);
 }
 
 TEST(SaveOnClose, AnExeDirWithNoRoomForTheNameShowsTheFailureBox)
@@ -256,6 +204,84 @@ TEST(SaveOnCloseOnAFullDisk, AShortWriteShowsTheFailureBoxAndKeepsWhatWasWritten
     std::string written = ReadBytes(dir.Path() + files[0]);
     EXPECT_LT(written.size(), text.size());
     EXPECT_EQ(written, Utf8(text.substr(0, written.size())));
+}
+
+// Run only with the clock stopped at one instant, in a zone whose local
+// date then differs from UTC's: by the SaveOnCloseAtAFixedTime CTest entry,
+// which gives that instant's local and UTC time (YYYYMMDD_hhmmss) as
+// TALVRIN_FIXED_LOCAL_TIME and TALVRIN_FIXED_UTC_TIME, computed apart from
+// Wine. Every save name is then known to the second.
+class SaveOnCloseAtAFixedTime : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        local_ = Variable(L"TALVRIN_FIXED_LOCAL_TIME");
+        utc_ = Variable(L"TALVRIN_FIXED_UTC_TIME");
+        if (local_.empty())
+            GTEST_SKIP() << "needs a stopped clock: run by the SaveOnCloseAtAFixedTime CTest entry";
+        ASSERT_EQ(local_.size(), 15u) << Utf8(local_);
+        ASSERT_NE(local_.substr(0, 8), utc_.substr(0, 8)) << "the instant must fall on another date in UTC";
+    }
+
+    // The save name of a text that begins with these five units, with ending.
+    std::wstring Name(const std::wstring& prefix, const std::wstring& ending = L".txt") const
+    {
+        return prefix + L"_" + local_ + ending;
+    }
+
+private:
+    static std::wstring Variable(const wchar_t* name)
+    {
+        wchar_t value[64] = {};
+        DWORD length = GetEnvironmentVariableW(name, value, 64);
+        return length > 0 && length < 64 ? value : L"";
+    }
+
+    std::wstring local_;
+    std::wstring utc_;
+};
+
+TEST_F(SaveOnCloseAtAFixedTime, TheNameCarriesTheLocalDateAndTime)
+{
+    TempDir dir;
+    TestEditor editor;
+    editor.SetText(L"Meeting notes");
+    EXPECT_TRUE(Save(dir.Path()).empty());
+    EXPECT_EQ(FileNames(dir.Path()), std::vector<std::wstring>{ Name(L"Meeti") });
+}
+
+TEST_F(SaveOnCloseAtAFixedTime, EarlierSavesAreKeptAndTheFirstFreeNumberTaken)
+{
+    // The plain name and _2 up to the last number are taken. With all 99
+    // taken (no ending) nothing is saved and the failure box shows.
+    struct CopiesCase {
+        int lastTaken;
+        const wchar_t* ending;
+    };
+    const CopiesCase cases[] = { { 2, L"_3.txt" }, { 98, L"_99.txt" }, { 99, nullptr } };
+    for (const CopiesCase& c : cases) {
+        TempDir dir;
+        TestEditor editor;
+        editor.SetText(L"Hello again");
+        std::vector<std::wstring> taken = { Name(L"Hello") };
+        for (int number = 2; number <= c.lastTaken; ++number)
+            taken.push_back(Name(L"Hello", L"_" + std::to_wstring(number) + L".txt"));
+        for (const std::wstring& name : taken)
+            ASSERT_TRUE(WriteBytes(dir.Path() + name, "earlier"));
+
+        std::vector<BoxSeen> boxes = Save(dir.Path());
+        for (const std::wstring& name : taken)
+            EXPECT_EQ(ReadBytes(dir.Path() + name), "earlier") << "up to _" << c.lastTaken << ": " << Utf8(name);
+        if (c.ending == nullptr) {
+            ExpectTheFailureBox(boxes);
+            EXPECT_EQ(FileNames(dir.Path()).size(), taken.size()) << "up to _" << c.lastTaken;
+        } else {
+            EXPECT_TRUE(boxes.empty()) << "up to _" << c.lastTaken;
+            EXPECT_EQ(FileNames(dir.Path()).size(), taken.size() + 1) << "up to _" << c.lastTaken;
+            EXPECT_EQ(ReadBytes(dir.Path() + Name(L"Hello", c.ending)), "Hello again")
+                << "up to _" << c.lastTaken << ": no save as " << Utf8(Name(L"Hello", c.ending));
+        }
+    }
 }
 
 } // namespace
