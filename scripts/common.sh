@@ -15,8 +15,9 @@ WINE=/usr/lib/wine/wine64
 # (which WINEDEBUG=-all hides) and ends at once with status 1. Without the
 # randomisation (setarch -R, which the program's children inherit) every
 # start lays out the same addresses.
+WINE_COMMAND=(setarch "$(uname -m)" -R "$WINE")
 run_wine() {
-    setarch "$(uname -m)" -R "$WINE" "$@"
+    "${WINE_COMMAND[@]}" "$@"
 }
 
 # Debian packages by the file each one brings, with their recommends only
@@ -78,13 +79,24 @@ use_utf8_locale() {
     esac
 }
 
-# A prefix of the build tree's own (or the one given), a persistent server
-# for it, and no debugger: a crash fails at once instead of hanging.
-start_wine() {
+# Wine's settings for a prefix of the build tree's own (or the one given),
+# made once, with the project's fonts mapped. Commands started at the same
+# moment make it one after the other.
+use_prefix() {
     use_utf8_locale
     use_project_fonts
     export WINEPREFIX="${1:-$BUILD/wineprefix}" WINEARCH=win64 WINEDEBUG=-all
     export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d"
+    mkdir -p "$(dirname "$WINEPREFIX")"
+    local lock status=0
+    exec {lock}>"$WINEPREFIX.lock"
+    flock "$lock"
+    make_prefix || status=$?
+    exec {lock}>&-
+    return "$status"
+}
+
+make_prefix() {
     # Wine keeps every font it has loaded in the prefix's registry and loads
     # it from there ever after: a prefix made for another face, or while Wine
     # saw all of the machine's fonts, is made anew.
@@ -94,18 +106,23 @@ start_wine() {
         wineserver -k 2>/dev/null || true
         rm -rf "$WINEPREFIX"
     fi
-    if [ ! -f "$WINEPREFIX/system.reg" ]; then
-        echo "Making the Wine prefix $WINEPREFIX (once: about 15 s and 700 MB)"
-        mkdir -p "$WINEPREFIX"
-        local log="$WINEPREFIX/wineboot.log"
-        if ! run_wine wineboot --init >"$log" 2>&1 || ! map_fonts >>"$log" 2>&1; then
-            cat "$log" >&2
-            echo "Could not make the Wine prefix $WINEPREFIX" >&2
-            return 1
-        fi
-        wineserver -w
-        echo "$FONT_LINK" >"$marker"
+    [ -f "$WINEPREFIX/system.reg" ] && return 0
+    echo "Making the Wine prefix $WINEPREFIX (once: about 15 s and 700 MB)"
+    mkdir -p "$WINEPREFIX"
+    local log="$WINEPREFIX/wineboot.log"
+    if ! run_wine wineboot --init >"$log" 2>&1 || ! map_fonts >>"$log" 2>&1; then
+        cat "$log" >&2
+        echo "Could not make the Wine prefix $WINEPREFIX" >&2
+        return 1
     fi
+    wineserver -w
+    echo "$FONT_LINK" >"$marker"
+}
+
+# The prefix (see use_prefix), a persistent server for it, and no debugger:
+# a crash fails at once instead of hanging.
+start_wine() {
+    use_prefix "$@" || return 1
     # Persistent, so each start is quick; one may already run for the prefix.
     wineserver -p </dev/null >/dev/null 2>&1 || true
     WINE_STARTED=1
@@ -113,6 +130,20 @@ start_wine() {
     # started by a test, they would keep its output open, and CTest would
     # wait for them.
     run_wine cmd.exe /c exit </dev/null >/dev/null 2>&1
+}
+
+# Writes standard input to a file of the build tree's own in one step, and
+# only when it changes: a Wine that starts meanwhile reads the old whole
+# file or the new, never half of one.
+write_whole() {
+    local file=$1 new
+    new=$(mktemp "$file.XXXXXX")
+    cat >"$new"
+    if cmp -s "$new" "$file"; then
+        rm -f "$new"
+    else
+        mv -f "$new" "$file"
+    fi
 }
 
 # Of the machine's fonts, Wine sees only the project's face, through a
@@ -134,7 +165,7 @@ use_project_fonts() {
         echo '  <cachedir>/var/cache/fontconfig</cachedir>'
         echo '  <cachedir prefix="xdg">fontconfig</cachedir>'
         echo '</fontconfig>'
-    } >"$conf"
+    } | write_whole "$conf"
     export FONTCONFIG_FILE="$conf"
 }
 
@@ -176,7 +207,7 @@ use_x_resources() {
     [ -n "${XENVIRONMENT:-}" ] && return 0
     local resources="$BUILD/x-resources"
     mkdir -p "$BUILD"
-    echo 'Talvrin.resources: a database of its own, read once' >"$resources"
+    echo 'Talvrin.resources: a database of its own, read once' | write_whole "$resources"
     export XENVIRONMENT="$resources"
 }
 
