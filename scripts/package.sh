@@ -18,7 +18,10 @@ cp "$exe" "$stage/talvrin.exe"
 # before Windows 10 1903 takes the Japanese for the ANSI code page.
 {
     printf '\xEF\xBB\xBF'
-    sed -e "s/@VERSION@/$version/g" -e 's/$/\r/' "$root/docs/README-windows.txt"
+    # The title's underline as long as the title with its version.
+    sed -e "s/@VERSION@/$version/g" "$root/docs/README-windows.txt" |
+        awk 'NR == 2 && /^=+$/ { gsub(/./, "=", title); print title; next } { title = $0; print }' |
+        sed -e 's/$/\r/'
 } >"$stage/README.txt"
 sed 's/$/\r/' "$root/LICENSE" >"$stage/LICENSE.txt"
 (cd "$stage" && chmod 0644 "${files[@]}")

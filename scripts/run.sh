@@ -68,7 +68,7 @@ flock "$build_lock"
 if [ -f "$prefix/system.reg" ]; then
     echo "Building talvrin.exe in $BUILD"
 else
-    echo "Building talvrin.exe in $BUILD, then making a Wine prefix for it (the first time only: about 20 s)"
+    echo "Building talvrin.exe in $BUILD, then making a Wine prefix for it (the first time only: about 30 s)"
 fi
 configure_and_build --target talvrin >/dev/null
 copy=$(mktemp "$home/.talvrin.exe.XXXXXX")

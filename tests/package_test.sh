@@ -22,8 +22,15 @@ readme="$work/unpacked/README.txt"
 [ "$(head -c 6 "$readme" | tail -c 3 | od -An -tx1 | tr -d ' ')" != efbbbf ] || fail "README.txt begins with two byte order marks"
 [ "$(grep -c $'\r$' "$readme")" -eq "$(wc -l <"$readme")" ] || fail "README.txt has lines without a Windows line end"
 iconv -f UTF-8 -t UTF-16 "$readme" >/dev/null 2>&1 || fail "README.txt is not well-formed UTF-8"
+title=$(sed -n '1{s/^\xEF\xBB\xBF//;s/\r$//;p}' "$readme") underline=$(sed -n '2s/\r$//p' "$readme")
+[ "$title" = "Talvrin $version" ] && [ "$underline" = "$(tr -c '\n' '=' <<<"$title")" ] ||
+    fail "README.txt's title is not underlined to its length: \"$title\" over \"$underline\""
+# A quoted 「…」 is never broken across lines, so that it can be read and
+# searched for as Windows shows it.
+broken=$(tr -d '\r' <"$readme" | grep -n '「[^」]*$\|^[^「]*」')
+[ -z "$broken" ] || fail "README.txt breaks a quoted 「…」 across lines: $broken"
 grep -q 'Meeti_20240607_140509.txt' "$readme" || fail "README.txt does not say where notes go"
-grep -q "This is version $version\." "$readme" || fail "README.txt does not name version $version in English"
+grep -q "describes Talvrin version $version\." "$readme" || fail "README.txt does not name version $version in English"
 grep -q "バージョン $version の" "$readme" || fail "README.txt does not name version $version in Japanese"
 
 # The failure box as the program shows it, taken from the program's own
