@@ -85,7 +85,9 @@ use_utf8_locale() {
 use_prefix() {
     use_utf8_locale
     use_project_fonts
-    export WINEPREFIX="${1:-$BUILD/wineprefix}" WINEARCH=win64 WINEDEBUG=-all
+    # Wine takes only an absolute path.
+    WINEPREFIX=$(realpath -m -- "${1:-$BUILD/wineprefix}")
+    export WINEPREFIX WINEARCH=win64 WINEDEBUG=-all
     export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d"
     mkdir -p "$(dirname "$WINEPREFIX")"
     local lock status=0
