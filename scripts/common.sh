@@ -15,9 +15,9 @@ WINE=/usr/lib/wine/wine64
 # (which WINEDEBUG=-all hides) and ends at once with status 1. Without the
 # randomisation (setarch -R, which the program's children inherit) every
 # start lays out the same addresses.
-WINE_COMMAND=(setarch "$(uname -m)" -R "$WINE")
+NO_ASLR=(setarch "$(uname -m)" -R)
 run_wine() {
-    "${WINE_COMMAND[@]}" "$@"
+    "${NO_ASLR[@]}" "$WINE" "$@"
 }
 
 # Debian packages by the file each one brings, with their recommends only
@@ -109,7 +109,7 @@ make_prefix() {
         rm -rf "$WINEPREFIX"
     fi
     [ -f "$WINEPREFIX/system.reg" ] && return 0
-    echo "Making the Wine prefix $WINEPREFIX (once: about 15 s and 700 MB)"
+    echo "Making the Wine prefix $WINEPREFIX (once: about 25 s and 700 MB)"
     mkdir -p "$WINEPREFIX"
     local log="$WINEPREFIX/wineboot.log"
     if ! run_wine wineboot --init >"$log" 2>&1 || ! map_fonts >>"$log" 2>&1; then

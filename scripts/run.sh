@@ -124,7 +124,7 @@ unlock_runs
 echo "Talvrin saves into $home (set TALVRIN_HOME to choose another directory)."
 # A session of its own: the terminal's signals reach this command, which
 # closes the window as the close box would, and never the program.
-setsid "${WINE_COMMAND[@]}" "$home/talvrin.exe" "${args[@]}" </dev/null &
+setsid "${NO_ASLR[@]}" "$WINE" "$home/talvrin.exe" "${args[@]}" </dev/null &
 program=$!
 echo "$program" >"$runs/$$"
 
