@@ -74,18 +74,18 @@ TEST(LoadTextFile, SharesTheFileWithReadersButSkipsOneThatIsOpenForWriting)
     struct HolderCase {
         const char* name;
         DWORD access;
+        DWORD sharing;
         std::wstring text;
     };
     const HolderCase cases[] = {
-        { "held open for reading", GENERIC_READ, L"being read" },
-        { "held open for writing", GENERIC_WRITE, L"" },
+        { "held open for reading", GENERIC_READ, FILE_SHARE_READ, L"being read" },
+        { "held open for writing", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, L"" },
     };
     for (const HolderCase& c : cases) {
         TempDir dir;
         std::wstring path = dir.Path() + L"held.txt";
         ASSERT_TRUE(WriteBytes(path, "being read"));
-        HANDLE holder = CreateFileW(path.c_str(), c.access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, 0, nullptr);
+        HANDLE holder = CreateFileW(path.c_str(), c.access, c.sharing, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(holder, INVALID_HANDLE_VALUE) << c.name;
 
         TestEditor editor;
