@@ -180,6 +180,18 @@ map_fonts() {
             /v Tahoma /t REG_MULTI_SZ /d "$FONT_LINK" /f
 }
 
+# The pid of the Wine server that runs for a prefix, if one does.
+prefix_server() {
+    local pid
+    for pid in $(pgrep -x wineserver64; pgrep -x wineserver); do
+        if { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$1"; then
+            echo "$pid"
+            return 0
+        fi
+    done
+    return 1
+}
+
 stop_wine() {
     [ -n "${WINE_STARTED:-}" ] && wineserver -k 2>/dev/null
     WINE_STARTED=

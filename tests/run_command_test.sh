@@ -89,18 +89,17 @@ expect_own_save() {
     fi
 }
 
-# Starts the run command with the home $work/home (or $home), waits for
-# the window and presses Esc in it. Output in $work/out and $work/err.
+# Starts the run command with the home $home, waits for its window and
+# presses Esc in it. Output in $work/run.out and $work/run.err.
 run_and_close() {
-    TALVRIN_HOME="${home:-$work/home}" bash "$root/scripts/run.sh" "$@" >"$work/out" 2>"$work/err" &
-    local command=$! window=
-    if ! window=$(wait_for_window "$command"); then
-        fail "no window appeared"
-        kill "$command" 2>/dev/null
-    else
+    local window
+    start_run run "$@"
+    if window=$(wait_for_window "${runs[run]}"); then
         press_in "$window" Escape
+    else
+        fail "no window appeared"
     fi
-    end_of "$command"
+    end_of "${runs[run]}"
 }
 
 # A display that does not answer: a plain word and a hint, a non-zero
@@ -137,12 +136,12 @@ for case in "missing.txt|does not exist; Talvrin starts with an empty text" \
     "a-directory|is a directory, not a file; Talvrin starts with an empty text" \
     "shift-jis.txt|is not UTF-8 (Shift_JIS or UTF-16, say): Talvrin reads UTF-8 only"; do
     file="$work/${case%%|*}" words=${case#*|}
-    home="$work/home-${case%%|*}" run_and_close "$file" || fail "the run with $file failed: $(cat "$work/err")"
-    [ "$(grep -c . "$work/err")" -eq 1 ] && grep -qF "run.sh: warning: $file $words" "$work/err" ||
-        fail "no one-line warning for $file: $(cat "$work/err")"
-    head -n 1 "$work/out" | grep -q '^Building talvrin.exe in ' || fail "the run with $file did not say first that it builds: $(cat "$work/out")"
+    home="$work/home-${case%%|*}" run_and_close "$file" || fail "the run with $file failed: $(cat "$work/run.err")"
+    [ "$(grep -c . "$work/run.err")" -eq 1 ] && grep -qF "run.sh: warning: $file $words" "$work/run.err" ||
+        fail "no one-line warning for $file: $(cat "$work/run.err")"
+    head -n 1 "$work/run.out" | grep -q '^Building talvrin.exe in ' || fail "the run with $file did not say first that it builds: $(cat "$work/run.out")"
 done
-grep -q '^Saved: ' "$work/out" || fail "the Shift_JIS text was not saved: $(cat "$work/out")"
+grep -q '^Saved: ' "$work/run.out" || fail "the Shift_JIS text was not saved: $(cat "$work/run.out")"
 
 # A home that holds other files, and an older copy of the program.
 mkdir -p "$work/home"
@@ -151,9 +150,9 @@ echo "an old build" >"$work/home/talvrin.exe"
 
 # A file opened and closed unchanged: its text is saved into the home.
 printf 'Hello from the run command\r\n' >"$work/notes.txt"
-run_and_close "$work/notes.txt" || fail "the run with a file failed: $(cat "$work/err")"
-saved=$(sed -n 's/^Saved: //p' "$work/out")
-[ "$(echo "$saved" | grep -c .)" -eq 1 ] || fail "expected one saved path: $(cat "$work/out")"
+home="$work/home" run_and_close "$work/notes.txt" || fail "the run with a file failed: $(cat "$work/run.err")"
+saved=$(sed -n 's/^Saved: //p' "$work/run.out")
+[ "$(echo "$saved" | grep -c .)" -eq 1 ] || fail "expected one saved path: $(cat "$work/run.out")"
 case "$saved" in
     "$work/home/Hello_"*.txt) ;;
     *) fail "the saved path is not a save in the home: $saved" ;;
@@ -216,17 +215,10 @@ for name in one two; do
 done
 
 # After the last window, the prefix's Wine server ends by itself.
-server_left() {
-    local pid
-    for pid in $(pgrep -x wineserver64; pgrep -x wineserver); do
-        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$TALVRIN_PREFIX" && return 0
-    done
-    return 1
-}
 for _ in $(seq 100); do
-    server_left || break
+    prefix_server "$TALVRIN_PREFIX" >/dev/null || break
     sleep 0.2
 done
-! server_left || fail "a Wine server of the run prefix was still running 20 s after the last window"
+! prefix_server "$TALVRIN_PREFIX" >/dev/null || fail "a Wine server of the run prefix was still running 20 s after the last window"
 
 finish "run command: all checks passed"

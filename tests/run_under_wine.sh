@@ -24,10 +24,8 @@ fi
 # The prefix's server, if one runs, and for how long: a program started
 # while its server starts or stops may fail before it runs a line of its own.
 server=none
-for pid in $(pgrep -x wineserver64; pgrep -x wineserver); do
-    if { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=${WINEPREFIX:-}"; then
-        server="pid $pid, running for $(ps -o etime= -p "$pid" | tr -d ' ')"
-    fi
-done
+if pid=$(prefix_server "${WINEPREFIX:-}"); then
+    server="pid $pid, running for $(ps -o etime= -p "$pid" | tr -d ' ')"
+fi
 echo "run_under_wine: $(basename "$1") ${how} under $WINE (WINEPREFIX=${WINEPREFIX:-unset}; its wineserver: $server)" >&2
 exit "$status"
