@@ -19,10 +19,9 @@ configure_and_build --target talvrin floor bench >/dev/null
 work=$(mktemp -d)
 trap 'stop_wine; stop_display; rm -rf "$work"' EXIT
 start_display
-start_wine "$BUILD/bench-prefix"
 # No window manager runs on the benchmark's display: unmanaged windows spare
 # each close Wine's two-second wait for a manager to withdraw the window.
-run_wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+start_wine "$BUILD/bench-prefix" unmanaged
 mkdir -p "$work/talvrin"
 cp "$BUILD/bin/talvrin.exe" "$work/talvrin/"
 cp "$BUILD/bin/floor.exe" "$work/"

@@ -80,20 +80,27 @@ use_utf8_locale() {
 }
 
 # Wine's settings for a prefix of the build tree's own (or the one given),
-# made once, with the project's fonts mapped. Commands started at the same
-# moment make it one after the other.
+# made once, with the project's fonts mapped; with "unmanaged" after it,
+# its windows framed by Wine itself (see unmanage_windows). Commands
+# started at the same moment make it one after the other.
 use_prefix() {
     use_utf8_locale
     use_project_fonts
     # Wine takes only an absolute path.
     WINEPREFIX=$(realpath -m -- "${1:-$BUILD/wineprefix}")
     export WINEPREFIX WINEARCH=win64 WINEDEBUG=-all
-    export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d"
+    # No debugger, no .NET or HTML engine to install, and no menu builder:
+    # a program started here adds nothing to the desktop's menus or file
+    # associations.
+    export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d;winemenubuilder.exe=d"
     mkdir -p "$(dirname "$WINEPREFIX")"
     local lock status=0
     exec {lock}>"$WINEPREFIX.lock"
     flock "$lock"
     make_prefix || status=$?
+    if [ "$status" -eq 0 ] && [ "${2:-}" = unmanaged ]; then
+        unmanage_windows || status=$?
+    fi
     exec {lock}>&-
     return "$status"
 }
@@ -119,6 +126,23 @@ make_prefix() {
     fi
     wineserver -w
     echo "$FONT_LINK" >"$marker"
+}
+
+# Once per prefix, for a display that no window manager runs on (the
+# suite's, the benchmark's): Wine draws each window's title bar and frame
+# and runs its window menu itself, as Windows does. A managed window there
+# waits up to 2 s, whenever it is hidden, for a manager that never answers;
+# DestroyWindow hides the window before the save, so every close would.
+# A desktop's prefix (the run command's) stays managed: there the window
+# manager gives Talvrin's windows their taskbar entry, Alt+Tab and frame.
+unmanage_windows() {
+    local marker="$WINEPREFIX/.talvrin-unmanaged"
+    [ -f "$marker" ] && return 0
+    run_wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || {
+        echo "Could not set the windows of the Wine prefix $WINEPREFIX unmanaged" >&2
+        return 1
+    }
+    touch "$marker"
 }
 
 # The prefix (see use_prefix), a persistent server for it, and no debugger:

@@ -12,7 +12,7 @@ need_build_tools /usr/bin/Xvfb=xvfb /usr/src/googletest/CMakeLists.txt=googletes
 trap 'stop_wine; stop_display' EXIT
 trap 'exit 130' INT TERM
 start_display
-start_wine
+start_wine "$BUILD/wineprefix" unmanaged
 configure_and_build
 ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" "$@"
 
