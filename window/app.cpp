@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "../storage/save_name.h"
+#include "loop_action.h"
 #include "main_window.h"
 
 typedef BOOL(WINAPI* SetDefaultDllDirectoriesFunction)(DWORD directoryFlags);
@@ -51,12 +52,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0)) {
-        // Esc closes the window wherever the focus is; the save runs inside
-        // DestroyWindow.
-        if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE)
+        // The save runs inside DestroyWindow.
+        LoopAction action = LoopActionFor(message.message, message.wParam);
+        if (action == LoopClose)
             DestroyWindow(mainWindow);
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
+        if (action != LoopDrop) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
         // A window closed inside a system modal loop (a keyboard move or
         // size, the window menu, a context menu) may never send its quit
         // message here: that loop can take it and end without posting it
