@@ -58,6 +58,36 @@ TEST(TypicalRun, ALoadedTextThatBeginsARunWithACombiningMarkIsShownAndSavedByteF
     }
 }
 
+// The program starts without the C run-time's start-up: the name is made
+// from its own constants there, the forbidden characters and the device
+// names among them, exactly as the storage tests see them made.
+TEST(TypicalRun, ALoadedTextIsSavedUnderTheNameThatItsFirstCharactersMake)
+{
+    const struct {
+        const char* text;
+        const wchar_t* nameStart;
+    } cases[] = {
+        { "12:30 lunch", L"12_30_2" },
+        { "CON.txt and more", L"CON_t_2" },
+        { "\xE3\x83\xA1\xE3\x83\xA2\xEF\xBC\x9A\xE8\xB2\xB7\xE3\x81\x84\xE7\x89\xA9", L"\u30E1\u30E2\uFF1A\u8CB7\u3044_2" },
+    };
+    TempDir inputDir;
+    for (const auto& c : cases) {
+        ASSERT_TRUE(WriteBytes(inputDir.Path() + L"note.txt", c.text));
+        Program program;
+        ULONGLONG before = LocalSeconds();
+        ASSERT_TRUE(program.Start(Quoted(inputDir.Path() + L"note.txt"))) << c.text;
+        PostMessageW(program.Window(), WM_CLOSE, 0, 0);
+        EXPECT_EQ(program.WaitForExit(), 0u) << c.text;
+        ULONGLONG after = LocalSeconds();
+        std::vector<std::wstring> saves = program.Saves();
+        ASSERT_EQ(saves.size(), 1u) << c.text;
+        EXPECT_EQ(saves[0].compare(0, wcslen(c.nameStart), c.nameStart), 0) << Utf8(saves[0]);
+        EXPECT_TRUE(Contains(SaveNamesBetween(Utf16(c.text).c_str(), before, after), saves[0])) << Utf8(saves[0]);
+        EXPECT_EQ(ReadBytes(program.Dir() + saves[0]), c.text);
+    }
+}
+
 // Types a line into a started program and waits until the control has it.
 bool TypeIntoProgram(Program& program, const std::wstring& text)
 {
@@ -93,22 +123,37 @@ TEST(Closing, EveryWayOfClosingSavesWithoutAsking)
     }
 }
 
-TEST(Closing, AltEscDoesNotClose)
-{
-    Program program;
-    ASSERT_TRUE(program.Start());
-    ASSERT_TRUE(TypeIntoProgram(program, L"still here"));
-    PressKeys({ VK_MENU }, VK_ESCAPE);
-    // Keys after it arrive, so Alt+Esc has been handled by then.
-    ASSERT_TRUE(program.Activate());
-    TypeText(L"!");
-    ASSERT_TRUE(WaitFor([&] { return program.Text() == L"still here!"; }));
-    EXPECT_TRUE(program.Running());
-    EXPECT_TRUE(program.Saves().empty());
+struct KeptOpenCase {
+    const char* name;
+    void (*press)(const Program& program);
+};
 
-    PostMessageW(program.Window(), WM_CLOSE, 0, 0);
-    EXPECT_EQ(program.WaitForExit(), 0u);
-    ASSERT_EQ(program.Saves().size(), 1u);
+// Only an Esc that goes down closes: not Alt+Esc, and not an Esc that the
+// IME keeps for input not yet confirmed, which reaches the window as
+// VK_PROCESSKEY.
+TEST(Closing, KeysThatAreNotAnEscGoingDownLeaveTheWindowOpen)
+{
+    const KeptOpenCase cases[] = {
+        { "Alt+Esc", [](const Program&) { PressKeys({ VK_MENU }, VK_ESCAPE); } },
+        { "an Esc that the IME keeps",
+          [](const Program& p) { PostMessageW(p.Edit(), WM_KEYDOWN, VK_PROCESSKEY, 0x00010001); } },
+    };
+    for (const KeptOpenCase& c : cases) {
+        Program program;
+        ASSERT_TRUE(program.Start()) << c.name;
+        ASSERT_TRUE(TypeIntoProgram(program, L"still here")) << c.name;
+        c.press(program);
+        // Keys after it arrive, so it has been handled by then.
+        ASSERT_TRUE(program.Activate()) << c.name;
+        TypeText(L"!");
+        ASSERT_TRUE(WaitFor([&] { return program.Text() == L"still here!"; })) << c.name;
+        EXPECT_TRUE(program.Running()) << c.name;
+        EXPECT_TRUE(program.Saves().empty()) << c.name;
+
+        PostMessageW(program.Window(), WM_CLOSE, 0, 0);
+        EXPECT_EQ(program.WaitForExit(), 0u) << c.name;
+        ASSERT_EQ(program.Saves().size(), 1u) << c.name;
+    }
 }
 
 TEST(Closing, AQuitMessageFromOutsideSavesAndEndsWithZero)

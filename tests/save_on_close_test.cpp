@@ -146,6 +146,22 @@ TEST(RoundTrip, WellFormedUtf8ComesBackByteForByteOnEveryPlane)
     }
 }
 
+// A control that formats soft line breaks would make CR CR LF its own;
+// the program's control keeps every line end as the file holds it.
+TEST(RoundTrip, LineEndsComeBackAsTheFileHoldsThem)
+{
+    const char* const texts[] = {
+        "a\r\r\nb", "x\r\r\n", "a\r\r\r\nb", "a\nb\n", "a\rb", "\n\r\n\r",
+    };
+    TempDir input;
+    for (const char* bytes : texts) {
+        std::wstring path = input.Path() + L"line-ends.txt";
+        ASSERT_TRUE(WriteBytes(path, bytes));
+        TempDir output;
+        EXPECT_EQ(Hex(LoadAndSave(path, output.Path())), Hex(bytes));
+    }
+}
+
 TEST(RoundTrip, CombiningMarksThatBeginARunComeBackByteForByte)
 {
     TempDir input;
