@@ -8,7 +8,8 @@ set -euo pipefail
 need_build_tools /usr/bin/Xvfb=xvfb /usr/src/googletest/CMakeLists.txt=googletest \
     /usr/bin/clang++=clang /usr/bin/ld.lld=lld /usr/bin/zip=zip /usr/bin/unzip=unzip \
     /usr/bin/xdotool=xdotool /usr/bin/xdpyinfo=x11-utils \
-    /usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1=libfaketime /usr/bin/python3=python3
+    /usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1=libfaketime /usr/bin/python3=python3 \
+    /usr/bin/openbox=openbox /usr/bin/tmux=tmux
 trap 'stop_wine; stop_display' EXIT
 trap 'exit 130' INT TERM
 start_display

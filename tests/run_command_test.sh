@@ -1,19 +1,36 @@
 #!/usr/bin/env bash
 # The README's run command as a user meets it: a display that does not
-# answer, homes and FILEs that it warns of, a run that saves into
-# TALVRIN_HOME and says where, windows side by side, runs started together
-# and runs ended by their terminal or a signal. Needs DISPLAY (the test
+# answer, homes that it refuses or takes, FILEs that it warns of or opens,
+# a run that saves into TALVRIN_HOME and says where, windows side by side,
+# runs started together, runs ended by their terminal, a signal or a lost
+# display, and what each run says it saved. Needs DISPLAY (the test
 # command's own) and TALVRIN_BUILD (the build tree under test), and runs
-# alone: it uses the suite's Wine prefix and stops that prefix's server
-# first, so that it can see the server end after the last window; the
-# server is started again when the test ends.
+# alone: a window manager of its own runs on that display meanwhile.
+#
+# The runs use the run command's own prefix, made as a user's first run
+# makes it, not the suite's: the suite's windows are unmanaged, framed by
+# Wine for a display with no window manager, while a desktop's window
+# manager manages the run command's windows. So this test runs one, as a
+# desktop does, and sees each close as quickly as a desktop's (with no
+# manager, Wine would hold every close for 2 s waiting for one).
 . "$(dirname "$0")/checks.sh"
 . "$root/scripts/common.sh"
 BUILD=$TALVRIN_BUILD
-export TALVRIN_PREFIX="$BUILD/wineprefix"
-WINEPREFIX=$TALVRIN_PREFIX wineserver -k 2>/dev/null
-WINEPREFIX=$TALVRIN_PREFIX wineserver -w 2>/dev/null
-trap 'start_wine "$TALVRIN_PREFIX" >/dev/null; rm -rf "$work"' EXIT
+unset TALVRIN_PREFIX
+prefix="$BUILD/run-prefix"
+# A user's home and runtime directory of the test's own: what a run leaves
+# in them is seen.
+export HOME="$work/user" XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+
+openbox --sm-disable >/dev/null 2>&1 &
+window_manager=$!
+trap 'kill "$window_manager" 2>/dev/null; wait "$window_manager" 2>/dev/null; rm -rf "$work"' EXIT
+for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+done
+xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || fail "the window manager did not come up"
 
 # The window of a run: the Talvrin window whose program the run started.
 window_of() {
@@ -28,7 +45,7 @@ window_of() {
 # Waits for the window of a run; fails and says so when none shows.
 wait_for_window() {
     local run=$1 window
-    for _ in $(seq 600); do
+    for _ in $(seq 900); do
         window=$(window_of "$run") && echo "$window" && return 0
         kill -0 "$run" 2>/dev/null || break
         sleep 0.1
@@ -49,9 +66,20 @@ start_run() {
 
 # Brings a window to the front with a click into its text, as a user does
 # (Wine takes the keyboard focus from a click, not from the X focus alone),
-# and puts the caret at the end of the text.
+# and puts the caret at the end of the text. The window manager brings it
+# forward, and may still be bringing forward a window that has just
+# appeared; on a display without one, it is raised.
 activate() {
-    xdotool windowraise "$1" && xdotool mousemove --window "$1" 400 300 click 1 && sleep 0.3 &&
+    if xdotool getactivewindow >/dev/null 2>&1; then
+        for _ in $(seq 20); do
+            xdotool windowactivate --sync "$1" 2>/dev/null
+            sleep 0.1
+            [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ] && break
+        done
+    else
+        xdotool windowraise "$1"
+    fi
+    xdotool mousemove --window "$1" 300 200 click 1 && sleep 0.3 &&
         xdotool key ctrl+End
 }
 # Types text into a window, or presses a key in it.
@@ -77,27 +105,36 @@ end_of() {
     wait "$run"
 }
 
-# The one file that a run said it saved, which must hold text; the path
-# on standard output.
+# The one file that a run said it saved, which must hold text, and the
+# only line of its report.
 expect_own_save() {
     local name=$1 text=$2 saved
     saved=$(sed -n 's/^Saved: //p' "$work/$name.out")
-    if [ "$(grep -c . <<<"$saved")" -ne 1 ]; then
+    if [ "$(grep -c . <<<"$saved")" -ne 1 ] || [ "$(grep -c '^Saved' "$work/$name.out")" -ne 1 ]; then
         fail "run $name did not name one save of its own: $(cat "$work/$name.out")"
     elif [ "$(cat "$saved" 2>/dev/null)" != "$text" ]; then
         fail "run $name named $saved, which does not hold \"$text\": $(cat "$saved" 2>/dev/null)"
     fi
 }
+# A run whose window saved nothing says so, and names no file.
+expect_no_save() {
+    local name=$1
+    [ "$(grep '^Saved' "$work/$name.out")" = "Saved nothing (the text was empty)." ] ||
+        fail "run $name, whose window saved nothing, said: $(cat "$work/$name.out")"
+}
 
-# Starts the run command with the home $home, waits for its window and
-# presses Esc in it. Output in $work/run.out and $work/run.err.
+# Starts the run command with the home $home, waits for its window, types
+# the text (if any) and presses Esc in it. Output in $work/run.out and
+# $work/run.err.
 run_and_close() {
-    local window
+    local text=$1 window
+    shift
     start_run run "$@"
     if window=$(wait_for_window "${runs[run]}"); then
+        [ -z "$text" ] || type_into "$window" "$text"
         press_in "$window" Escape
     else
-        fail "no window appeared"
+        fail "no window appeared: $(cat "$work/run.err")"
     fi
     end_of "${runs[run]}"
 }
@@ -113,35 +150,57 @@ grep -q 'does not answer' "$work/err" && grep -q 'which sets DISPLAY for you' "$
 
 # A home that cannot hold notes: one line that names it and says why, a
 # non-zero exit, and nothing built or copied (the build tree stays unmade).
+# Windows' own limits are refused before the directory is made: a path too
+# long for the save's, a name that Windows cannot give.
 echo "not a directory" >"$work/a-file"
 ln -s "$work/nowhere" "$work/a-dangling-link"
+long="$work/$(printf 'l%.0s' $(seq 240))"
+long_units=$((${#long} + 3))
 for case in "$work/a-file|it is a file" "$work/a-file/notes|it cannot be made" \
     "$work/a-dangling-link|it is a symbolic link to $work/nowhere, which does not exist" \
-    "/proc/self|a file cannot be created in it"; do
+    "/proc/self|a file cannot be created in it" \
+    "$long|as Windows sees it, Z:${long//\//\\}\\ has $long_units characters (UTF-16 units), and Talvrin can save only into a folder of at most 234" \
+    "$work/what?|Windows cannot name \"what?\"" "$work/notes/trail.|Windows cannot name \"trail.\""; do
     home=${case%%|*} reason=${case#*|}
     TALVRIN_HOME="$home" TALVRIN_BUILD="$work/unbuilt" bash "$root/scripts/run.sh" >"$work/out" 2>"$work/err"
     code=$?
-    [ "$code" -ne 0 ] || fail "TALVRIN_HOME=$home exited with 0"
+    [ "$code" -eq 1 ] || fail "TALVRIN_HOME=$home exited with $code"
     [ "$(cat "$work/out" "$work/err" | grep -c .)" -eq 1 ] && grep -qF "run.sh: $home cannot hold your notes: $reason" "$work/err" ||
         fail "TALVRIN_HOME=$home did not say in one line that it cannot hold notes ($reason): $(cat "$work/out" "$work/err")"
     [ ! -e "$work/unbuilt" ] || fail "TALVRIN_HOME=$home still built"
+    case $home in
+        "$long" | *'what?' | *trail.) [ ! -e "$home" ] || fail "TALVRIN_HOME=$home was made all the same" ;;
+    esac
 done
-unset home
 
 # FILEs that Talvrin cannot show as meant: one warning line each, before
-# it builds, and the window opens all the same.
+# it builds, and the window opens all the same. The first run makes the
+# run command's prefix.
 mkdir "$work/a-directory"
 printf '\x83\x81\x83\x82\x82\xcc\x93\xfa' >"$work/shift-jis.txt" # メモの日 in Shift_JIS
 for case in "missing.txt|does not exist; Talvrin starts with an empty text" \
     "a-directory|is a directory, not a file; Talvrin starts with an empty text" \
     "shift-jis.txt|is not UTF-8 (Shift_JIS or UTF-16, say): Talvrin reads UTF-8 only"; do
     file="$work/${case%%|*}" words=${case#*|}
-    home="$work/home-${case%%|*}" run_and_close "$file" || fail "the run with $file failed: $(cat "$work/run.err")"
+    home="$work/home-${case%%|*}" run_and_close "" "$file" || fail "the run with $file failed: $(cat "$work/run.err")"
     [ "$(grep -c . "$work/run.err")" -eq 1 ] && grep -qF "run.sh: warning: $file $words" "$work/run.err" ||
         fail "no one-line warning for $file: $(cat "$work/run.err")"
     head -n 1 "$work/run.out" | grep -q '^Building talvrin.exe in ' || fail "the run with $file did not say first that it builds: $(cat "$work/run.out")"
 done
 grep -q '^Saved: ' "$work/run.out" || fail "the Shift_JIS text was not saved: $(cat "$work/run.out")"
+
+# FILEs that Talvrin opens as they are, with no word: names with a space,
+# in Japanese, and names that Windows cannot open, which the run opens
+# through a link of its own.
+mkdir -p "$work/in a folder"
+for name in "with a space.txt" "日本語のメモ.txt" "what?.txt" "star*.txt" 'back\slash.txt' "trail." "ends in a space "; do
+    file="$work/in a folder/$name"
+    printf 'Loaded from %s\r\n' "$name" >"$file"
+    home="$work/home-opened" run_and_close "" "$file" || fail "the run with \"$name\" failed: $(cat "$work/run.err")"
+    [ ! -s "$work/run.err" ] || fail "the run with \"$name\" said: $(cat "$work/run.err")"
+    saved=$(sed -n 's/^Saved: //p' "$work/run.out")
+    cmp -s "$saved" "$file" || fail "the run with \"$name\" did not show and save its text: $(cat "$work/run.out")"
+done
 
 # A home that holds other files, and an older copy of the program.
 mkdir -p "$work/home"
@@ -150,7 +209,7 @@ echo "an old build" >"$work/home/talvrin.exe"
 
 # A file opened and closed unchanged: its text is saved into the home.
 printf 'Hello from the run command\r\n' >"$work/notes.txt"
-home="$work/home" run_and_close "$work/notes.txt" || fail "the run with a file failed: $(cat "$work/run.err")"
+home="$work/home" run_and_close "" "$work/notes.txt" || fail "the run with a file failed: $(cat "$work/run.err")"
 saved=$(sed -n 's/^Saved: //p' "$work/run.out")
 [ "$(echo "$saved" | grep -c .)" -eq 1 ] || fail "expected one saved path: $(cat "$work/run.out")"
 case "$saved" in
@@ -162,16 +221,85 @@ cmp -s "$work/home/talvrin.exe" "$TALVRIN_BUILD/bin/talvrin.exe" || fail "the pr
 [ "$(cat "$work/home/other.txt")" = "someone else's" ] || fail "another file in the home was changed"
 [ "$(ls -A "$work/home" | wc -l)" -eq 3 ] || fail "the home holds more than the program, the other file and the save: $(ls -A "$work/home")"
 
-# Two windows side by side in one home: closing the first leaves the
-# second open, each saves its own text, and each run names its own save.
+# Homes that Windows can name, however they are spelled: one that begins
+# with a hyphen, relative to the working directory, and one reached
+# through a symbolic link, whose saves are named where they really are.
+cd "$work" || exit 1
+home=-notes run_and_close "hyphen note" || fail "the run in -notes failed: $(cat "$work/run.err")"
+cd "$root" || exit 1
+expect_own_save run "hyphen note"
+[ -f "$work/-notes/talvrin.exe" ] || fail "the program was not put into $work/-notes"
+mkdir "$work/real-notes"
+ln -s "$work/real-notes" "$work/linked-notes"
+home="$work/linked-notes" run_and_close "linked note" || fail "the run through a link failed: $(cat "$work/run.err")"
+expect_own_save run "linked note"
+grep -qF "Saved: $work/real-notes/linke" "$work/run.out" || fail "the save through a link was not named where it is: $(cat "$work/run.out")"
+
+# An empty window and one with text, in one directory under two spellings,
+# ended by SIGTERM a moment apart: the empty one's run names nothing, the
+# other names its own save.
+for gap in 0 0.02 0.05; do
+    home="$work/linked-notes" start_run empty
+    home="$work/real-notes" start_run typed
+    wait_for_window "${runs[empty]}" >/dev/null || fail "the empty run showed no window: $(cat "$work/empty.err")"
+    window=$(wait_for_window "${runs[typed]}") || fail "the typed run showed no window: $(cat "$work/typed.err")"
+    type_into "$window" "gap $gap"
+    kill -TERM "${runs[empty]}"
+    sleep "$gap"
+    kill -TERM "${runs[typed]}"
+    end_of "${runs[empty]}" || fail "the empty run exited with $? (gap $gap)"
+    end_of "${runs[typed]}" || fail "the typed run exited with $? (gap $gap)"
+    expect_no_save empty
+    expect_own_save typed "gap $gap"
+done
+
+# An old save copied in while a window is open is not that window's.
+home="$work/copied-into"
+mkdir -p "$home"
+start_run open
+window=$(wait_for_window "${runs[open]}") || fail "the run showed no window: $(cat "$work/open.err")"
+echo "an old note" >"$work/Meeti_20240607_140509.txt"
+cp "$work/Meeti_20240607_140509.txt" "$home/"
+press_in "$window" Escape
+end_of "${runs[open]}" || fail "the run with a note copied in exited with $?"
+expect_no_save open
+
+# Windows side by side in one home. One run is killed outright, and its
+# window is closed by hand: its program saves, and nobody reports it. A
+# later run names its own save all the same.
 home="$work/shared"
 start_run first
-start_run second
 first=$(wait_for_window "${runs[first]}") || fail "the first run showed no window: $(cat "$work/first.err")"
+runs_files=$(ls "$XDG_RUNTIME_DIR")
+start_run killed
+killed=$(wait_for_window "${runs[killed]}") || fail "the killed run showed no window: $(cat "$work/killed.err")"
+type_into "$killed" "orphan note"
+kill -KILL "${runs[killed]}"
+wait "${runs[killed]}" 2>/dev/null
+press_in "$killed" Escape
+for _ in $(seq 100); do
+    [ -n "$(find "$home" -name 'orpha_*.txt')" ] && break
+    sleep 0.1
+done
+[ -n "$(find "$home" -name 'orpha_*.txt')" ] || fail "the orphan window did not save its text"
+# What the killed run could not remove.
+for left in $(comm -13 <(echo "$runs_files") <(ls "$XDG_RUNTIME_DIR")); do
+    rm -rf -- "${XDG_RUNTIME_DIR:?}/$left"
+done
+start_run later
+later=$(wait_for_window "${runs[later]}") || fail "the later run showed no window: $(cat "$work/later.err")"
+type_into "$later" "later note"
+press_in "$later" Escape
+end_of "${runs[later]}" || fail "the later run exited with $?: $(cat "$work/later.err")"
+expect_own_save later "later note"
+
+# Two windows open, one run sent SIGTERM: only its window closes; the
+# other stays open, and later saves and names its own note.
+start_run second
 second=$(wait_for_window "${runs[second]}") || fail "the second run showed no window: $(cat "$work/second.err")"
 type_into "$first" "first note"
 type_into "$second" "second note"
-press_in "$first" Escape
+kill -TERM "${runs[first]}"
 end_of "${runs[first]}" || fail "the first run exited with $?: $(cat "$work/first.err")"
 expect_own_save first "first note"
 window_of "${runs[second]}" >/dev/null || fail "closing the first window closed the second"
@@ -199,10 +327,57 @@ for case in hangup:HUP terminated:TERM; do
     ! window_of "${runs[$name]}" >/dev/null || fail "the $name run's window is still there"
 done
 
-# Two runs started at the same moment both come up.
+# Ctrl+C in a real terminal, where SIGINT has its default action.
+home="$work/home-ctrl-c"
+{
+    echo "TALVRIN_HOME='$home' bash '$root/scripts/run.sh' >'$work/ctrl-c.out' 2>'$work/ctrl-c.err'"
+    echo "echo \$? >'$work/ctrl-c.code'"
+    echo "sleep 60"
+} >"$work/in-a-terminal.sh"
+tmux -L talvrin-test -f /dev/null new-session -d -x 120 -y 30 bash "$work/in-a-terminal.sh"
+pane=$(tmux -L talvrin-test display -p '#{pane_pid}')
+run=
+for _ in $(seq 100); do
+    run=$(pgrep -P "$pane" -x bash) && break
+    sleep 0.1
+done
+if window=$(wait_for_window "$run"); then
+    type_into "$window" "interrupted note"
+    tmux -L talvrin-test send-keys C-c
+    for _ in $(seq 300); do
+        [ -s "$work/ctrl-c.code" ] && break
+        sleep 0.1
+    done
+    [ "$(cat "$work/ctrl-c.code" 2>/dev/null)" = 0 ] || fail "the run in a terminal did not end with 0 after Ctrl+C: $(cat "$work/ctrl-c.err")"
+    expect_own_save ctrl-c "interrupted note"
+else
+    fail "the run in a terminal showed no window: $(cat "$work/ctrl-c.err")"
+fi
+tmux -L talvrin-test kill-server 2>/dev/null
+
+# The display taken away under a window with text, as a Linux desktop's
+# log-out does: the run says that the text was not saved, and fails.
+display_before=$DISPLAY
+start_display
+home="$work/home-lost"
+start_run lost
+window=$(wait_for_window "${runs[lost]}") || fail "the run on a second display showed no window: $(cat "$work/lost.err")"
+type_into "$window" "lost note"
+stop_display
+end_of "${runs[lost]}"
+code=$?
+export DISPLAY=$display_before
+[ "$code" -ne 0 ] || fail "a run whose display went away exited with 0"
+grep -qF "run.sh: Talvrin ended without its window's close" "$work/lost.err" && grep -qF "its text was not saved" "$work/lost.err" ||
+    fail "a run whose display went away did not say that its text was not saved: $(cat "$work/lost.out" "$work/lost.err")"
+! grep -q '^Saved' "$work/lost.out" || fail "a run whose display went away said: $(cat "$work/lost.out")"
+
+# Two runs started at the same moment, in a build tree where nothing is
+# built yet: they build in turn, the second says that it waits, and both
+# come up.
 home="$work/together"
-start_run one
-start_run two
+TALVRIN_BUILD="$work/fresh-build" TALVRIN_PREFIX=$prefix start_run one
+TALVRIN_BUILD="$work/fresh-build" TALVRIN_PREFIX=$prefix start_run two
 for name in one two; do
     wait_for_window "${runs[$name]}" >/dev/null || fail "run $name of two started together showed no window: $(cat "$work/$name.err")"
 done
@@ -211,14 +386,23 @@ for name in one two; do
     end_of "${runs[$name]}" || fail "run $name of two started together exited with $?: $(cat "$work/$name.err")"
     [ "$(grep -v '^run.sh: closing the window' "$work/$name.err")" = "" ] ||
         fail "run $name of two started together said: $(cat "$work/$name.err")"
-    grep -q '^Saved nothing' "$work/$name.out" || fail "run $name of two started together: $(cat "$work/$name.out")"
+    expect_no_save "$name"
 done
+grep -qx "Waiting for another run to finish building in $work/fresh-build" "$work/one.out" "$work/two.out" ||
+    fail "neither of two runs that build together said that it waits: $(cat "$work/one.out" "$work/two.out")"
 
 # After the last window, the prefix's Wine server ends by itself.
 for _ in $(seq 100); do
-    prefix_server "$TALVRIN_PREFIX" >/dev/null || break
+    prefix_server "$prefix" >/dev/null || break
     sleep 0.2
 done
-! prefix_server "$TALVRIN_PREFIX" >/dev/null || fail "a Wine server of the run prefix was still running 20 s after the last window"
+! prefix_server "$prefix" >/dev/null || fail "a Wine server of the run prefix was still running 20 s after the last window"
+
+# Nothing is left behind: no run's files, and nothing in the desktop's
+# menus or file associations.
+[ -z "$(ls -A "$XDG_RUNTIME_DIR")" ] || fail "the runs left $(ls -A "$XDG_RUNTIME_DIR") in the runtime directory"
+for made in .config/menus .local/share/applications .local/share/desktop-directories .local/share/mime; do
+    [ ! -e "$HOME/$made" ] || fail "a run made ~/$made"
+done
 
 finish "run command: all checks passed"
