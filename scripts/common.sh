@@ -142,6 +142,9 @@ unmanage_windows() {
         echo "Could not set the windows of the Wine prefix $WINEPREFIX unmanaged" >&2
         return 1
     }
+    # Until the server that reg started has gone: a persistent one started
+    # while it still runs would not start, and it ends a few seconds later.
+    wineserver -w
     touch "$marker"
 }
 
