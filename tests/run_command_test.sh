@@ -3,9 +3,9 @@
 # answer, homes that it refuses or takes, FILEs that it warns of or opens,
 # a run that saves into TALVRIN_HOME and says where, windows side by side,
 # runs started together, runs ended by their terminal, a signal or a lost
-# display, and what each run says it saved. Needs DISPLAY (the test
-# command's own) and TALVRIN_BUILD (the build tree under test), and runs
-# alone: a window manager of its own runs on that display meanwhile.
+# display, and what each run says it saved. Needs TALVRIN_BUILD (the build
+# tree under test). It brings a display of its own, with a window manager,
+# so that its keys and windows never meet the suite's.
 #
 # The runs use the run command's own prefix, made as a user's first run
 # makes it, not the suite's: the suite's windows are unmanaged, framed by
@@ -23,9 +23,11 @@ prefix="$BUILD/run-prefix"
 export HOME="$work/user" XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 
+start_display
+display=$DISPLAY xvfb=$XVFB_PID
 openbox --sm-disable >/dev/null 2>&1 &
 window_manager=$!
-trap 'kill "$window_manager" 2>/dev/null; wait "$window_manager" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'kill "$window_manager" 2>/dev/null; wait "$window_manager" 2>/dev/null; XVFB_PID=$xvfb stop_display; rm -rf "$work"' EXIT
 for _ in $(seq 100); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
     sleep 0.1
@@ -357,7 +359,6 @@ tmux -L talvrin-test kill-server 2>/dev/null
 
 # The display taken away under a window with text, as a Linux desktop's
 # log-out does: the run says that the text was not saved, and fails.
-display_before=$DISPLAY
 start_display
 home="$work/home-lost"
 start_run lost
@@ -366,7 +367,7 @@ type_into "$window" "lost note"
 stop_display
 end_of "${runs[lost]}"
 code=$?
-export DISPLAY=$display_before
+export DISPLAY=$display XVFB_PID=$xvfb
 [ "$code" -ne 0 ] || fail "a run whose display went away exited with 0"
 grep -qF "run.sh: Talvrin ended without its window's close" "$work/lost.err" && grep -qF "its text was not saved" "$work/lost.err" ||
     fail "a run whose display went away did not say that its text was not saved: $(cat "$work/lost.out" "$work/lost.err")"
