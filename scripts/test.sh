@@ -14,21 +14,13 @@ trap 'stop_wine; stop_display' EXIT
 trap 'exit 130' INT TERM
 start_display
 start_wine "$BUILD/wineprefix" unmanaged
+# The run command's own prefix, which its test uses as a user's run would,
+# is made meanwhile.
+use_prefix "$BUILD/run-prefix" &
+run_prefix=$!
 configure_and_build
-if [ $# -gt 0 ]; then
-    ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" "$@"
-else
-    # The run command's test brings a display of its own, so it runs beside
-    # the suite, whose serial tests each have the suite's display to
-    # themselves; its report follows the suite's.
-    ctest --test-dir "$BUILD" --output-on-failure -R '^RunCommand$' >"$BUILD/run-command-test.log" 2>&1 &
-    run_command_test=$!
-    status=0
-    ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" -E '^RunCommand$' || status=$?
-    wait "$run_command_test" || status=$?
-    cat "$BUILD/run-command-test.log"
-    [ "$status" -eq 0 ] || exit "$status"
-fi
+wait "$run_prefix"
+ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" "$@"
 
 cmake --preset clang -S "$ROOT" -B "$BUILD-clang" >/dev/null
 cmake --build "$BUILD-clang" -j "$(nproc)"

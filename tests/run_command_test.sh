@@ -7,8 +7,8 @@
 # tree under test). It brings a display of its own, with a window manager,
 # so that its keys and windows never meet the suite's.
 #
-# The runs use the run command's own prefix, made as a user's first run
-# makes it, not the suite's: the suite's windows are unmanaged, framed by
+# The runs use the run command's own prefix, as a user's runs do, not the
+# suite's: the suite's windows are unmanaged, framed by
 # Wine for a display with no window manager, while a desktop's window
 # manager manages the run command's windows. So this test runs one, as a
 # desktop does, and sees each close as quickly as a desktop's (with no
@@ -176,8 +176,7 @@ for case in "$work/a-file|it is a file" "$work/a-file/notes|it cannot be made" \
 done
 
 # FILEs that Talvrin cannot show as meant: one warning line each, before
-# it builds, and the window opens all the same. The first run makes the
-# run command's prefix.
+# it builds, and the window opens all the same.
 mkdir "$work/a-directory"
 printf '\x83\x81\x83\x82\x82\xcc\x93\xfa' >"$work/shift-jis.txt" # メモの日 in Shift_JIS
 for case in "missing.txt|does not exist; Talvrin starts with an empty text" \
