@@ -219,8 +219,10 @@ prefix_server() {
     return 1
 }
 
+# Both stop quietly when there is nothing to stop: a command's exit trap
+# runs them one after the other, and the second must run.
 stop_wine() {
-    [ -n "${WINE_STARTED:-}" ] && wineserver -k 2>/dev/null
+    [ -z "${WINE_STARTED:-}" ] || wineserver -k 2>/dev/null || true
     WINE_STARTED=
 }
 
