@@ -34,10 +34,12 @@ for _ in $(seq 100); do
 done
 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || fail "the window manager did not come up"
 
-# The window of a run: the Talvrin window whose program the run started.
+# The window of a run: the Talvrin window whose program the run started,
+# once it is shown (a window that exists but is not yet mapped would be
+# brought forward, and take the focus, after the keys meant for another).
 window_of() {
     local run=$1 window program
-    for window in $(xdotool search --name '^Talvrin$' 2>/dev/null); do
+    for window in $(xdotool search --onlyvisible --name '^Talvrin$' 2>/dev/null); do
         program=$(xdotool getwindowpid "$window" 2>/dev/null) || continue
         [ "$(ps -o ppid= -p "$program" 2>/dev/null | tr -d ' ')" = "$run" ] && echo "$window" && return 0
     done
@@ -113,7 +115,8 @@ expect_own_save() {
     local name=$1 text=$2 saved
     saved=$(sed -n 's/^Saved: //p' "$work/$name.out")
     if [ "$(grep -c . <<<"$saved")" -ne 1 ] || [ "$(grep -c '^Saved' "$work/$name.out")" -ne 1 ]; then
-        fail "run $name did not name one save of its own: $(cat "$work/$name.out")"
+        fail "run $name did not name one save of its own: $(cat "$work/$name.out")" \
+            "(its home holds: $(ls -A "$(sed -n 's/^Talvrin saves into \(.*\) (set TALVRIN_HOME.*/\1/p' "$work/$name.out")" | tr '\n' ' '))"
     elif [ "$(cat "$saved" 2>/dev/null)" != "$text" ]; then
         fail "run $name named $saved, which does not hold \"$text\": $(cat "$saved" 2>/dev/null)"
     fi
@@ -240,18 +243,18 @@ grep -qF "Saved: $work/real-notes/linke" "$work/run.out" || fail "the save throu
 # ended by SIGTERM a moment apart: the empty one's run names nothing, the
 # other names its own save.
 for gap in 0 0.02 0.05; do
+    printf 'gap %s' "$gap" >"$work/gap.txt"
     home="$work/linked-notes" start_run empty
-    home="$work/real-notes" start_run typed
+    home="$work/real-notes" start_run full "$work/gap.txt"
     wait_for_window "${runs[empty]}" >/dev/null || fail "the empty run showed no window: $(cat "$work/empty.err")"
-    window=$(wait_for_window "${runs[typed]}") || fail "the typed run showed no window: $(cat "$work/typed.err")"
-    type_into "$window" "gap $gap"
+    wait_for_window "${runs[full]}" >/dev/null || fail "the run with text showed no window: $(cat "$work/full.err")"
     kill -TERM "${runs[empty]}"
     sleep "$gap"
-    kill -TERM "${runs[typed]}"
+    kill -TERM "${runs[full]}"
     end_of "${runs[empty]}" || fail "the empty run exited with $? (gap $gap)"
-    end_of "${runs[typed]}" || fail "the typed run exited with $? (gap $gap)"
+    end_of "${runs[full]}" || fail "the run with text exited with $? (gap $gap)"
     expect_no_save empty
-    expect_own_save typed "gap $gap"
+    expect_own_save full "gap $gap"
 done
 
 # An old save copied in while a window is open is not that window's.
