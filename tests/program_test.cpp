@@ -512,8 +512,13 @@ TEST(Window, TheFocusReturnsToTheEditControlOnActivation)
     ASSERT_TRUE(TypeIntoProgram(program, L"caret here"));
 
     // Another window takes the foreground, then the program's comes back.
-    HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200,
-                                 nullptr, nullptr, nullptr, nullptr);
+    // The other is brought forward only when the test asks (WS_EX_NOACTIVATE):
+    // the suite's windows are unmanaged, so Wine moves the X focus itself,
+    // and a window that can activate itself might take the foreground back
+    // when that focus reaches it late, after the program has been brought
+    // back.
+    HWND other = CreateWindowExW(WS_EX_NOACTIVATE, L"STATIC", L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                 300, 200, nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(WaitFor([&] {
         SetForegroundWindow(other);
         return GetForegroundWindow() == other;
