@@ -83,8 +83,8 @@ fi
 if ! probe=$(mktemp "$home/.talvrin-write-test.XXXXXX" 2>/dev/null) || ! rm -f -- "$probe"; then
     cannot_hold "a file cannot be created in it"
 fi
-home=$(cd -- "$home" && pwd -P)
-windows_home="Z:${home//\//\\}\\"
+# Made now, with no links in what was made, so it is where it really is.
+home=$real_home
 
 if [ $# -eq 1 ]; then
     if [ ! -e "$1" ]; then
