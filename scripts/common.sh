@@ -60,14 +60,34 @@ need_build_tools() {
         /usr/bin/wineserver=wine
     need_packages \
         /usr/bin/cmake=cmake \
+        /usr/bin/ninja=ninja-build \
         /usr/bin/make=make \
         /usr/bin/x86_64-w64-mingw32-g++-posix=g++-mingw-w64-x86-64-posix \
         "$JAPANESE_FONT=fonts-morisawa-bizud-gothic" \
         "$@"
 }
 
+# Configures a build tree with a preset (mingw, clang). A tree that an
+# older command configured for Make is configured anew: CMake refuses to
+# change a tree's generator.
+configure() {
+    local preset=$1 tree=$2
+    if [ -f "$tree/CMakeCache.txt" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$tree/CMakeCache.txt"; then
+        rm -rf -- "$tree/CMakeCache.txt" "$tree/CMakeFiles"
+    fi
+    cmake --preset "$preset" -S "$ROOT" -B "$tree" >/dev/null
+}
+
 configure_and_build() {
-    cmake --preset mingw -S "$ROOT" -B "$BUILD" >/dev/null
+    configure mingw "$BUILD"
+    cmake --build "$BUILD" -j "$(nproc)" "$@"
+}
+
+# Builds the targets in a tree that is configured already, configuring it
+# only when it is not: Ninja's own check then costs a few milliseconds, and
+# it runs CMake again by itself when a CMake file has changed.
+build_configured() {
+    [ -f "$BUILD/build.ninja" ] || configure mingw "$BUILD"
     cmake --build "$BUILD" -j "$(nproc)" "$@"
 }
 
@@ -89,6 +109,9 @@ use_prefix() {
     # Wine takes only an absolute path.
     WINEPREFIX=$(realpath -m -- "${1:-$BUILD/wineprefix}")
     export WINEPREFIX WINEARCH=win64 WINEDEBUG=-all
+    # Only the Debian Wine that need_build_tools installs, with its own
+    # server and libraries, whatever the caller's environment names.
+    unset WINESERVER WINELOADER WINEDLLPATH
     # No debugger, no .NET or HTML engine to install, and no menu builder:
     # a program started here adds nothing to the desktop's menus or file
     # associations.

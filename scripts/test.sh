@@ -22,6 +22,6 @@ configure_and_build
 wait "$run_prefix"
 ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" "$@"
 
-cmake --preset clang -S "$ROOT" -B "$BUILD-clang" >/dev/null
+configure clang "$BUILD-clang"
 cmake --build "$BUILD-clang" -j "$(nproc)"
 ctest --test-dir "$BUILD-clang" --output-on-failure -R '^(Executable\.|ReproducibleExecutable$)'
