@@ -29,25 +29,58 @@ if ! timeout 10 xdpyinfo >/dev/null 2>&1; then
     exit 1
 fi
 
-# The first component of an absolute path that Windows cannot name: one
-# that holds a character Windows forbids in a name, or ends in a dot or a
-# space (Windows drops those). Fails when there is none.
-unwindows_component() {
-    local part parts
-    IFS=/ read -r -a parts <<<"$1"
-    for part in "${parts[@]}"; do
-        if [[ $part == *[\?\*\<\>\|\"\\:]* || $part == *[.\ ] ]]; then
-            printf '%s\n' "$part"
+# A path as this command shows it: as it is, or quoted as the shell would
+# write it when it is not UTF-8 or holds a control character (a line
+# break, say), so that every message stays one line that can be read.
+shown() {
+    if printf '%s' "$1" | iconv -f UTF-8 -t UTF-16LE >/dev/null 2>&1 && ! has_control "$1"; then
+        printf '%s\n' "$1"
+    else
+        printf '%q\n' "$1"
+    fi
+}
+# True when a text holds a control character, U+0001 to U+001F.
+has_control() {
+    [ "$(printf '%s' "$1" | tr -d '\001-\037' | wc -c)" -ne "$(printf '%s' "$1" | wc -c)" ]
+}
+# Sets the variable NAME to the one path that a command prints, whole:
+# $(...) alone would drop the line breaks that end it.
+#   path_into NAME COMMAND [ARGUMENT...]
+path_into() {
+    local -n into=$1
+    shift
+    local path
+    path=$("$@" && echo x) || return 1
+    into=${path%$'\n'x}
+}
+
+# Why Windows cannot name an absolute path, as a clause; fails when it
+# can. Its text must be Unicode (here, UTF-8), and no name in it may hold
+# a character that Windows forbids in a name, the control characters
+# among them, nor end in a dot or a space (Windows drops those).
+unwindows_reason() {
+    if ! printf '%s' "$1" | iconv -f UTF-8 -t UTF-16LE >/dev/null 2>&1; then
+        echo "Windows cannot name it: its path is not UTF-8 text"
+        return 0
+    fi
+    local rest=${1#/} part
+    while :; do
+        part=${rest%%/*}
+        if [[ $part == *[\?\*\<\>\|\"\\:]* || $part == *[.\ ] ]] || has_control "$part"; then
+            echo "Windows cannot name \"$(shown "$part")\" (a name may not hold \\ / : * ? \" < > | or a control character such as a tab or a line break, nor end in a dot or a space)"
             return 0
         fi
+        [[ $rest == */* ]] || return 1
+        rest=${rest#*/}
     done
-    return 1
 }
 
 # The most UTF-16 units that the program's directory may have, as Windows
 # sees it (Z: and the path, with its final backslash): the save's path,
-# that directory and a 25-unit name, must fit Windows' 260.
-LONGEST_HOME=234
+# that directory and a name of at most 28 units (five of the text, the
+# time, the _2 to _99 of a copy, .txt), must fit Windows' 260 with the
+# zero that ends it.
+LONGEST_HOME=231
 
 # The notes go beside the program: a directory that cannot hold them is
 # said at once, before anything is made or built.
@@ -58,22 +91,23 @@ case $home in
     *) home="$PWD/$home" ;;
 esac
 cannot_hold() {
-    echo "run.sh: $home cannot hold your notes: $*." >&2
+    echo "run.sh: $(shown "$home") cannot hold your notes: $*." >&2
     exit 1
 }
 if [ -L "$home" ] && [ ! -e "$home" ]; then
-    cannot_hold "it is a symbolic link to $(readlink -- "$home"), which does not exist"
+    path_into target readlink -- "$home"
+    cannot_hold "it is a symbolic link to $(shown "$target"), which does not exist"
 fi
 if [ -e "$home" ] && [ ! -d "$home" ]; then
     cannot_hold "it is a file, not a directory (set TALVRIN_HOME to a directory)"
 fi
 # Where it really is, links followed: the program runs from there.
-real_home=$(realpath -m -- "$home")
-if part=$(unwindows_component "$real_home"); then
-    cannot_hold "Windows cannot name \"$part\" (a name may not hold \\ / : * ? \" < > | nor end in a dot or a space)"
+path_into real_home realpath -m -- "$home"
+if reason=$(unwindows_reason "$real_home"); then
+    cannot_hold "$reason"
 fi
 windows_home="Z:${real_home//\//\\}\\"
-units=$(($(printf '%s' "$windows_home" | iconv -f UTF-8 -t UTF-16LE 2>/dev/null | wc -c) / 2))
+units=$(($(printf '%s' "$windows_home" | iconv -f UTF-8 -t UTF-16LE | wc -c) / 2))
 if [ "$units" -gt "$LONGEST_HOME" ]; then
     cannot_hold "as Windows sees it, $windows_home has $units characters (UTF-16 units), and Talvrin can save only into a folder of at most $LONGEST_HOME"
 fi
@@ -86,16 +120,27 @@ fi
 # Made now, with no links in what was made, so it is where it really is.
 home=$real_home
 
+# FILE, when given, is looked at before anything is built: what Talvrin
+# would not show of it, or show garbled, is said in one line. Only a
+# regular file that can be read is opened.
 if [ $# -eq 1 ]; then
-    if [ ! -e "$1" ]; then
-        echo "run.sh: warning: $1 does not exist; Talvrin starts with an empty text." >&2
-    elif [ -d "$1" ]; then
-        echo "run.sh: warning: $1 is a directory, not a file; Talvrin starts with an empty text." >&2
-    elif ! iconv -f UTF-8 -t UTF-8 -- "$1" >/dev/null 2>&1 ||
-        [[ "$(head -c 2 -- "$1" | od -An -tx1 | tr -d ' ')" =~ ^(fffe|feff)$ ]]; then
-        echo "run.sh: warning: $1 is not UTF-8 (Shift_JIS or UTF-16, say): Talvrin reads UTF-8 only, so its text will show garbled." >&2
-    fi
-    file=$(realpath -m -s -- "$1")
+    path_into file realpath -m -s -- "$1"
+    warn() {
+        echo "run.sh: warning: $(shown "$1") $2" >&2
+    }
+    IFS=$'\t' read -r verdict detail < <(python3 "$ROOT/scripts/check_file.py" "$file") || true
+    case $verdict in
+        missing) warn "$1" "does not exist; Talvrin starts with an empty text." ;;
+        directory) warn "$1" "is a directory, not a file; Talvrin starts with an empty text." ;;
+        special) warn "$1" "is not a regular file (a pipe or a device, say); Talvrin starts with an empty text." ;;
+        unreadable) warn "$1" "cannot be read ($detail); Talvrin starts with an empty text." ;;
+        large) warn "$1" "is 2 GiB or more, which Talvrin does not open; it starts with an empty text." ;;
+        not-utf8) warn "$1" "is not UTF-8 (Shift_JIS or UTF-16, say): Talvrin reads UTF-8 only, so its text will show garbled." ;;
+        zero) warn "$1" "holds a zero byte at byte $detail (UTF-16 text without a byte order mark does, say): Talvrin shows its text only up to there." ;;
+    esac
+    case $verdict in
+        missing | directory | special | unreadable | large) file= ;;
+    esac
 fi
 
 # A prefix of its own, apart from the tests' (TALVRIN_PREFIX names another).
@@ -113,11 +158,11 @@ if [ -f "$prefix/system.reg" ]; then
 else
     echo "Building talvrin.exe in $BUILD, then making a Wine prefix for it (the first time only: about 25 s)"
 fi
-configure_and_build --target talvrin >/dev/null
+build_configured --target talvrin >/dev/null
 copy=$(mktemp "$home/.talvrin.exe.XXXXXX")
-if ! { cp "$BUILD/bin/talvrin.exe" "$copy" && chmod 644 "$copy" && mv -f "$copy" "$home/talvrin.exe"; }; then
+if ! reason=$({ cp "$BUILD/bin/talvrin.exe" "$copy" && chmod 644 "$copy" && mv -f "$copy" "$home/talvrin.exe"; } 2>&1); then
     rm -f -- "$copy"
-    exit 1
+    cannot_hold "talvrin.exe cannot be copied into it (${reason##*: })"
 fi
 # The display's own resource database when it has one, else one of ours.
 if ! xprop -root RESOURCE_MANAGER 2>/dev/null | grep -q '='; then
@@ -136,17 +181,29 @@ saves() { find "$home" -maxdepth 1 -type f -regextype posix-extended \
     -regex '.*/[^/]+_[0-9]{8}_[0-9]{6}(_[0-9]+)?\.txt' -printf '%f\n' | sort; }
 
 # This run's own files, removed when it ends: the program's Wine trace and
-# a link to FILE when Windows cannot open FILE's own name.
-own=$(mktemp -d "${XDG_RUNTIME_DIR:-/tmp}/talvrin-run.XXXXXX")
+# a link to FILE when Windows cannot open FILE's own name. Their directory
+# is named for this run's process, so that a later run removes what a run
+# killed outright had to leave, and never a directory of a run still alive.
+runtime=${XDG_RUNTIME_DIR:-/tmp}
+for left in "$runtime"/talvrin-run.*.*; do
+    pid=${left#"$runtime/talvrin-run."}
+    pid=${pid%%.*}
+    if [[ $pid =~ ^[0-9]+$ ]] && [ -d "$left" ] && [ ! -L "$left" ] && [ -O "$left" ] && [ ! -e "/proc/$pid" ]; then
+        rm -rf -- "$left"
+    fi
+done
+own=$(mktemp -d "$runtime/talvrin-run.$$.XXXXXX")
 trap 'rm -rf -- "$own"' EXIT
 log="$own/wine.log"
 args=()
 if [ -n "${file:-}" ]; then
     opened=$file
-    if unwindows_component "$file" >/dev/null; then
+    if unwindows_reason "$file" >/dev/null; then
         # The program only reads FILE: through a link of a name that
         # Windows can open, it reads the same text.
-        name=$(basename -- "$file" | tr '\\?*<>|":' '_________' | sed 's/[. ]*$//')
+        path_into name basename -- "$file"
+        printf '%s' "$name" | iconv -f UTF-8 -t UTF-16LE >/dev/null 2>&1 || name=file
+        name=$(printf '%s' "$name" | tr '\001-\037\\?*<>|":' '[_*]' | sed 's/[. ]*$//')
         opened="$own/${name:-file}"
         ln -s -- "$file" "$opened"
     fi
@@ -158,9 +215,10 @@ echo "Talvrin saves into $home (set TALVRIN_HOME to choose another directory)."
 before=$(saves)
 # A session of its own: the terminal's signals reach this command, which
 # closes the window as the close box would, and never the program. Wine
-# traces the program's file creations into its log, which names the file
-# that its save made: a run names only a save that it knows its own window
-# wrote, whatever other windows save into the same directory meanwhile.
+# traces the program's file creations and writes into its log, which names
+# the file that its save made and what was written to it: a run names only
+# a save that it knows its own window made and wrote whole, whatever other
+# windows save into the same directory meanwhile.
 WINEDEBUG=-all,trace+file setsid "${NO_ASLR[@]}" "$WINE" "$home/talvrin.exe" "${args[@]}" \
     </dev/null >"$log" 2>&1 &
 program=$!
@@ -194,16 +252,22 @@ if [ "$status" -gt 128 ]; then
 elif [ "$status" -ne 0 ]; then
     ended_badly="Talvrin ended without its window's close (exit status $status)"
 fi
-saved=$(python3 "$ROOT/scripts/own_save.py" "$log" "$windows_home")
-case $? in
+# The exit status: 0 when the text was saved whole or was empty; 1 when
+# the command refused to start or the program ended without its close; 3
+# when the save failed and the text was lost; 4 when the trace cannot
+# tell what the save did.
+report=$(python3 "$ROOT/scripts/own_save.py" "$log" "$windows_home")
+found=$?
+IFS=$'\t' read -r saved written bytes <<<"$report"
+code=0
+case $found in
     0)
-        if [ ! -f "$home/$saved" ] || grep -qxF -- "$saved" <<<"$before"; then
-            echo "Saved nothing: the save to $home/$saved failed."
-        elif [[ $saved == *_99.txt ]]; then
-            # The last number is tried also when every name was taken.
-            echo "Saved by this window or another (cannot tell which): $home/$saved"
-        else
+        # Made new by this window's program, so it was not there before.
+        if [ -f "$home/$saved" ]; then
             echo "Saved: $home/$saved"
+        else
+            echo "Cannot tell what became of the save to $home/$saved: its window wrote it whole, and it is no longer there."
+            code=4
         fi
         ;;
     3)
@@ -213,19 +277,31 @@ case $? in
         fi
         echo "Saved nothing (the text was empty)."
         ;;
+    4)
+        if [ "$written" != - ]; then
+            echo "Saved nothing whole: only $written of the text's $bytes bytes went into $home/$saved (the disk is full, say), and the window's text was lost."
+        elif [[ $saved == *_99.txt ]]; then
+            # The last number is tried only when every name before it was taken.
+            echo "Saved nothing: every name for that second was taken, up to $home/$saved, and the window's text was lost."
+        else
+            echo "Saved nothing: $home/$saved could not be made, and the window's text was lost."
+        fi
+        code=3
+        ;;
     *)
         # No trace to go by: every new save may be another window's.
         new=$(comm -13 <(echo "$before") <(saves))
         if [ -z "$new" ]; then
-            echo "Saved nothing (the text was empty, or the save failed)."
+            echo "Cannot tell whether this window saved: no new save is here, so its text was empty or its save failed."
         fi
         while IFS= read -r name; do
             [ -z "$name" ] || echo "Saved by this window or another (cannot tell which): $home/$name"
         done <<<"$new"
+        code=4
         ;;
 esac
 if [ -n "$ended_badly" ]; then
     echo "run.sh: $ended_badly." >&2
     exit 1
 fi
-exit 0
+exit "$code"
