@@ -262,6 +262,38 @@ TEST(SavePath, FitsExactlyWhileExeDirHasAtMost234Units)
     EXPECT_EQ(savePath[0], 0);
 }
 
+// The number that follows a phrase of a text, or -1 when none does.
+int NumberAfter(const std::wstring& text, const std::wstring& phrase)
+{
+    size_t at = text.find(phrase);
+    if (at == std::wstring::npos)
+        return -1;
+    int number = -1;
+    for (at += phrase.size(); at < text.size() && text[at] >= L'0' && text[at] <= L'9'; ++at)
+        number = (number < 0 ? 0 : number * 10) + (text[at] - L'0');
+    return number;
+}
+
+TEST(SavePath, TheWindowsReadmesLongestFolderTakesEveryNumberedName)
+{
+    // README.txt gives the longest folder in UTF-16 units, in Japanese and
+    // in English: a folder of that length takes the last numbered copy of
+    // a save, and one a unit longer does not.
+    std::wstring readme = Utf16(ReadBytes(Utf16(TALVRIN_WINDOWS_README)));
+    int japanese = NumberAfter(readme, L"UTF-16 \u3067 ");
+    int english = NumberAfter(readme, L"characters at most (");
+    ASSERT_GT(japanese, 3) << "README.txt gives no longest folder in Japanese";
+    EXPECT_EQ(english, japanese) << "README.txt gives another longest folder in English";
+
+    SYSTEMTIME time = Time(2024, 3, 5, 9, 7, 3);
+    for (int units : { japanese, japanese + 1 }) {
+        std::wstring exeDir = L"C:\\" + std::wstring(size_t(units - 4), L'd') + L"\\";
+        WCHAR savePath[MAX_PATH], numbered[MAX_PATH];
+        ASSERT_TRUE(MakeSavePath(exeDir.c_str(), L"Hello", time, savePath)) << units;
+        EXPECT_EQ(NumberSavePath(savePath, 99, numbered), units == japanese) << units;
+    }
+}
+
 TEST(SavePath, NumberedCopiesGoBeforeTheExtension)
 {
     const wchar_t* path = L"C:\\T\\Hello_20240305_090703.txt";
