@@ -45,6 +45,14 @@ x.XSendEvent.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_long, c
 x.XFree.argtypes = [ctypes.c_void_p]
 x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
 x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+ErrorHandler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+x.XSetErrorHandler.argtypes = [ErrorHandler]
+x.XSetErrorHandler.restype = ctypes.c_void_p
+# A window may go while the tree is walked (this program's own, as it
+# closes, or any other's): Xlib's own handler would end this script at
+# the error, before or after it has sent the close. The error is ignored
+# instead, and the call that met it fails, so that window is passed over.
+IGNORE_ERRORS = ErrorHandler(lambda display, error: 0)
 
 
 def children(display, window):
@@ -86,6 +94,7 @@ def main():
     display = x.XOpenDisplay(None)
     if not display:
         sys.exit("close_window.py: cannot open the display")
+    x.XSetErrorHandler(IGNORE_ERRORS)
     pid_atom = x.XInternAtom(display, b"_NET_WM_PID", 0)
     protocols_atom = x.XInternAtom(display, b"WM_PROTOCOLS", 0)
     delete_atom = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)

@@ -3,6 +3,10 @@
 # Windows programs under Wine in a prefix of the build tree's own.
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# Debian's Python, which the commands install: a python3 of another kind
+# earlier on PATH (a version manager's, whose shim alone takes a few tenths
+# of a second) is not what the commands were tried with.
+PYTHON=/usr/bin/python3
 # The build tree: build/ unless TALVRIN_BUILD names another (the release
 # command builds in a clean one of its own).
 BUILD="${TALVRIN_BUILD:-$ROOT/build}"
@@ -38,9 +42,12 @@ need_packages() {
     echo "Installing: ${missing[*]}"
     local sudo=
     [ "$(id -u)" -eq 0 ] || sudo=sudo
-    $sudo apt-get update -qq
+    # The machine's package database is one for all: commands that install
+    # at the same moment take turns at its lock rather than fail.
+    local lock=(-o DPkg::Lock::Timeout=600)
+    $sudo apt-get "${lock[@]}" update -qq
     # shellcheck disable=SC2086
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $recommends "${missing[@]}" >/dev/null
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get "${lock[@]}" install -y -qq $recommends "${missing[@]}" >/dev/null
 }
 
 # The face that stands in for "MS Gothic" under Wine: at the program's
@@ -83,12 +90,13 @@ configure_and_build() {
     cmake --build "$BUILD" -j "$(nproc)" "$@"
 }
 
-# Builds the targets in a tree that is configured already, configuring it
-# only when it is not: Ninja's own check then costs a few milliseconds, and
-# it runs CMake again by itself when a CMake file has changed.
+# Builds targets in a tree that is configured already, configuring it
+# only when it is not. Ninja, called itself, finds an up-to-date tree in a
+# few milliseconds, and runs CMake again by itself when a CMake file has
+# changed.
 build_configured() {
     [ -f "$BUILD/build.ninja" ] || configure mingw "$BUILD"
-    cmake --build "$BUILD" -j "$(nproc)" "$@"
+    ninja -C "$BUILD" -j "$(nproc)" "$@"
 }
 
 # Wine maps file names through the locale, so it needs a UTF-8 one.

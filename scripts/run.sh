@@ -128,7 +128,7 @@ if [ $# -eq 1 ]; then
     warn() {
         echo "run.sh: warning: $(shown "$1") $2" >&2
     }
-    IFS=$'\t' read -r verdict detail < <(python3 "$ROOT/scripts/check_file.py" "$file") || true
+    IFS=$'\t' read -r verdict detail < <("$PYTHON" "$ROOT/scripts/check_file.py" "$file") || true
     case $verdict in
         missing) warn "$1" "does not exist; Talvrin starts with an empty text." ;;
         directory) warn "$1" "is a directory, not a file; Talvrin starts with an empty text." ;;
@@ -158,7 +158,11 @@ if [ -f "$prefix/system.reg" ]; then
 else
     echo "Building talvrin.exe in $BUILD, then making a Wine prefix for it (the first time only: about 25 s)"
 fi
-build_configured --target talvrin >/dev/null
+if ! built=$(build_configured talvrin 2>&1); then
+    printf '%s\n' "$built" >&2
+    echo "run.sh: talvrin.exe could not be built in $BUILD." >&2
+    exit 1
+fi
 copy=$(mktemp "$home/.talvrin.exe.XXXXXX")
 if ! reason=$({ cp "$BUILD/bin/talvrin.exe" "$copy" && chmod 644 "$copy" && mv -f "$copy" "$home/talvrin.exe"; } 2>&1); then
     rm -f -- "$copy"
@@ -228,7 +232,7 @@ close_window() {
     signalled=1
     echo "run.sh: closing the window, which saves its text" >&2 || true
     # Until the window is there to close, or the program has ended.
-    until python3 "$ROOT/scripts/close_window.py" "$program" 2>/dev/null; do
+    until "$PYTHON" "$ROOT/scripts/close_window.py" "$program" 2>/dev/null; do
         alive "$program" || return 0
         sleep 0.2
     done
@@ -256,7 +260,7 @@ fi
 # the command refused to start or the program ended without its close; 3
 # when the save failed and the text was lost; 4 when the trace cannot
 # tell what the save did.
-report=$(python3 "$ROOT/scripts/own_save.py" "$log" "$windows_home")
+report=$("$PYTHON" "$ROOT/scripts/own_save.py" "$log" "$windows_home")
 found=$?
 IFS=$'\t' read -r saved written bytes <<<"$report"
 code=0

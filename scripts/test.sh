@@ -12,6 +12,12 @@ need_build_tools /usr/bin/Xvfb=xvfb /usr/src/googletest/CMakeLists.txt=googletes
     /usr/bin/openbox=openbox /usr/bin/tmux=tmux
 trap 'stop_wine; stop_display' EXIT
 trap 'exit 130' INT TERM
+# Every test's world is this command's own: its display (start_display),
+# its Wine prefixes and servers, fontconfig's cache in the build tree, and
+# no session bus or terminal server of the caller's for Wine or a test to
+# reach.
+export XDG_CACHE_HOME="$BUILD/cache"
+unset DBUS_SESSION_BUS_ADDRESS TMUX TMUX_TMPDIR
 start_display
 start_wine "$BUILD/wineprefix" unmanaged
 # The run command's own prefix, which its test uses as a user's run would,

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Measures how soon the run command shows its window on a later start,
+# against a bare Wine start of the same talvrin.exe in the same prefix:
+# the time from the start of the command to the window being shown, with
+# no Wine server running before either, taken in turns, RUNS of each (15
+# unless RUNS says). Not a test. It brings its own display, with a window
+# manager as a desktop has, and its own notes directory.
+#   scripts/bench_start.sh
+set -euo pipefail
+. "$(dirname "$0")/common.sh"
+runs=${RUNS:-15}
+
+need_build_tools /usr/bin/Xvfb=xvfb /usr/bin/xdotool=xdotool /usr/bin/openbox=openbox \
+    /usr/bin/xdpyinfo=x11-utils /usr/bin/xprop=x11-utils /usr/bin/python3=python3
+work=$(mktemp -d)
+trap 'kill "${window_manager:-}" 2>/dev/null; stop_display; rm -rf "$work"' EXIT
+start_display
+openbox --sm-disable >/dev/null 2>&1 &
+window_manager=$!
+home="$work/notes"
+prefix="$BUILD/run-prefix"
+export TALVRIN_HOME=$home TALVRIN_PREFIX=$prefix
+
+# The first start builds and makes what a later one finds made.
+TALVRIN_HOME=$home bash "$ROOT/scripts/run.sh" >/dev/null 2>&1 &
+first=$!
+until xdotool search --onlyvisible --name '^Talvrin$' >/dev/null 2>&1; do sleep 0.2; done
+kill -TERM "$first"
+wait "$first" || true
+use_prefix "$prefix" >/dev/null
+wineserver -w
+
+# The process of the shown Talvrin window that a started command made:
+# the command's own (bare Wine) or its child's (the run command's).
+window_process() {
+    local window pid
+    for window in $(xdotool search --onlyvisible --name '^Talvrin$' 2>/dev/null); do
+        pid=$(xdotool getwindowpid "$window" 2>/dev/null) || continue
+        if [ "$pid" = "$1" ] || [ "$(ps -o ppid= -p "$pid" 2>/dev/null | tr -d ' ')" = "$1" ]; then
+            echo "$pid"
+            return 0
+        fi
+    done
+    return 1
+}
+
+# Seconds from now until the window of a command is shown; then it is
+# closed as the close box would, and the command is waited for, and then
+# the prefix's server.
+shown_after() {
+    local start started program
+    start=$(date +%s.%N)
+    "$@" >/dev/null 2>&1 &
+    started=$!
+    until program=$(window_process "$started"); do
+        sleep 0.02
+    done
+    awk -v from="$start" -v to="$(date +%s.%N)" 'BEGIN { printf "%.2f\n", to - from }'
+    until "$PYTHON" "$ROOT/scripts/close_window.py" "$program" 2>/dev/null; do
+        kill -0 "$program" 2>/dev/null || { echo "bench_start.sh: the window of $* went before it was closed" >&2; break; }
+        sleep 0.1
+    done
+    wait "$started" || true
+    wineserver -w
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+: >"$work/run" && : >"$work/bare"
+# Each goes first in every other turn, so that neither always follows the
+# other's close.
+for i in $(seq "$runs"); do
+    if [ $((i % 2)) -eq 1 ]; then
+        shown_after bash "$ROOT/scripts/run.sh" >>"$work/run"
+        shown_after "${NO_ASLR[@]}" "$WINE" "$home/talvrin.exe" >>"$work/bare"
+    else
+        shown_after "${NO_ASLR[@]}" "$WINE" "$home/talvrin.exe" >>"$work/bare"
+        shown_after bash "$ROOT/scripts/run.sh" >>"$work/run"
+    fi
+    echo "turn $i: run command $(tail -n 1 "$work/run") s, bare Wine $(tail -n 1 "$work/bare") s"
+done
+run=$(median <"$work/run") bare=$(median <"$work/bare")
+echo "median of $runs, in turns: run command ${run} s, bare Wine ${bare} s, ratio $(awk -v a="$run" -v b="$bare" 'BEGIN { printf "%.2f", a / b }')"
+echo "($(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg), $(date +%Y-%m-%d))"
