@@ -6,7 +6,8 @@
 # talvrin.exe there is replaced; nothing else in it is touched.
 # Several runs may be open at once: each window saves its own text when it
 # is closed, and each run names only a save that it knows its own window
-# wrote. A run ended from outside (its terminal closing, SIGHUP, SIGTERM,
+# made and wrote whole, and says so when the save failed. A run ended
+# from outside (its terminal closing, SIGHUP, SIGTERM,
 # SIGINT) closes its window as the close box does, waits for the save and
 # reports it.
 set -euo pipefail
