@@ -207,11 +207,13 @@ mkdir "$work/a-directory"
 mkfifo "$work/a-pipe"
 printf '\x83\x81\x83\x82\x82\xcc\x93\xfa' >"$work/shift-jis.txt" # メモの日 in Shift_JIS
 printf 'U\0T\0F\0-\x001\x006\0' >"$work/utf-16.txt"               # UTF-16 without its byte order mark
+truncate -s 2G "$work/two-gib.txt"                                   # sparse: no disk, never read
 for case in "$work/missing.txt||does not exist; Talvrin starts with an empty text." \
     "$work/a-directory||is a directory, not a file; Talvrin starts with an empty text." \
     "$work/a-pipe||is not a regular file (a pipe or a device, say); Talvrin starts with an empty text." \
     "/dev/zero||is not a regular file (a pipe or a device, say); Talvrin starts with an empty text." \
     "/proc/self/clear_refs||cannot be read (" \
+    "$work/two-gib.txt||is 2 GiB or more, which Talvrin does not open; it starts with an empty text." \
     "$work/shift-jis.txt|メモの日|is not UTF-8 (Shift_JIS or UTF-16, say): Talvrin reads UTF-8 only" \
     "$work/utf-16.txt|U|holds a zero byte at byte 1 (UTF-16 text without a byte order mark does, say): Talvrin shows its text only up to there."; do
     file=${case%%|*} shows=${case#*|} words=${case##*|}
