@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The README's run command as a user meets it: a display that does not
 # answer, homes that it refuses or takes, FILEs that it warns of or opens,
-# a run that saves into TALVRIN_HOME and says where, windows side by side,
-# runs started together, runs ended by their terminal, a signal or a lost
+# a run that saves into TALVRIN_HOME and says where, saves that fail and
+# are said as lost, a trace that cannot tell, windows side by side, runs
+# started together, runs ended by their terminal, a signal or a lost
 # display, and what each run says it saved. Needs TALVRIN_BUILD (the build
 # tree under test). It brings a display of its own, with a window manager,
 # so that its keys and windows never meet the suite's.
