@@ -19,7 +19,7 @@ WINE=/usr/lib/wine/wine64
 # (which WINEDEBUG=-all hides) and ends at once with status 1. Without the
 # randomisation (setarch -R, which the program's children inherit) every
 # start lays out the same addresses.
-NO_ASLR=(setarch "$(uname -m)" -R)
+NO_ASLR=(setarch "$HOSTTYPE" -R)
 run_wine() {
     "${NO_ASLR[@]}" "$WINE" "$@"
 }
@@ -57,9 +57,9 @@ need_packages() {
 JAPANESE_FONT=/usr/share/fonts/truetype/bizud-gothic/BIZUDGothic-Regular.ttf
 JAPANESE_FACE="BIZ UDGothic"
 # Its file and face, as a font link names them.
-FONT_LINK="$(basename "$JAPANESE_FONT"),$JAPANESE_FACE"
+FONT_LINK="${JAPANESE_FONT##*/},$JAPANESE_FACE"
 # The directories of the fonts that Wine sees: the face's alone.
-FONT_DIRS=("$(dirname "$JAPANESE_FONT")")
+FONT_DIRS=("${JAPANESE_FONT%/*}")
 
 need_build_tools() {
     need_packages --with-recommends \
@@ -96,7 +96,7 @@ configure_and_build() {
 # changed.
 build_configured() {
     [ -f "$BUILD/build.ninja" ] || configure mingw "$BUILD"
-    ninja -C "$BUILD" -j "$(nproc)" "$@"
+    ninja -C "$BUILD" "$@"
 }
 
 # Wine maps file names through the locale, so it needs a UTF-8 one.
@@ -115,7 +115,8 @@ use_prefix() {
     use_utf8_locale
     use_project_fonts
     # Wine takes only an absolute path.
-    WINEPREFIX=$(realpath -m -- "${1:-$BUILD/wineprefix}")
+    WINEPREFIX=${1:-$BUILD/wineprefix}
+    [[ $WINEPREFIX == /* ]] || WINEPREFIX=$(realpath -m -- "$WINEPREFIX")
     export WINEPREFIX WINEARCH=win64 WINEDEBUG=-all
     # Only the Debian Wine that need_build_tools installs, with its own
     # server and libraries, whatever the caller's environment names.
@@ -124,7 +125,7 @@ use_prefix() {
     # a program started here adds nothing to the desktop's menus or file
     # associations.
     export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d;winemenubuilder.exe=d"
-    mkdir -p "$(dirname "$WINEPREFIX")"
+    [ -d "${WINEPREFIX%/*}" ] || mkdir -p "${WINEPREFIX%/*}"
     local lock status=0
     exec {lock}>"$WINEPREFIX.lock"
     flock "$lock"
@@ -192,18 +193,15 @@ start_wine() {
     run_wine cmd.exe /c exit </dev/null >/dev/null 2>&1
 }
 
-# Writes standard input to a file of the build tree's own in one step, and
-# only when it changes: a Wine that starts meanwhile reads the old whole
-# file or the new, never half of one.
+# Writes a text and a line end to a file of the build tree's own in one
+# step, and only when it changes: a Wine that starts meanwhile reads the
+# old whole file or the new, never half of one.
 write_whole() {
-    local file=$1 new
+    local file=$1 text=$2 new
+    [ -f "$file" ] && [ "$(<"$file")" = "$text" ] && return 0
     new=$(mktemp "$file.XXXXXX")
-    cat >"$new"
-    if cmp -s "$new" "$file"; then
-        rm -f "$new"
-    else
-        mv -f "$new" "$file"
-    fi
+    printf '%s\n' "$text" >"$new"
+    mv -f "$new" "$file"
 }
 
 # Of the machine's fonts, Wine sees only the project's face, through a
@@ -213,19 +211,21 @@ write_whole() {
 # would depend on what else is installed. Wine's own fonts (Tahoma,
 # Marlett) lie in a directory of their own, which it does not see either.
 use_project_fonts() {
-    local conf="${FONTS_CONF:-$BUILD/fonts.conf}" dir
-    mkdir -p "$(dirname "$conf")"
-    {
-        echo '<?xml version="1.0"?>'
-        echo '<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">'
-        echo '<fontconfig>'
-        for dir in "${FONT_DIRS[@]}"; do
-            echo "  <dir>$dir</dir>"
-        done
-        echo '  <cachedir>/var/cache/fontconfig</cachedir>'
-        echo '  <cachedir prefix="xdg">fontconfig</cachedir>'
-        echo '</fontconfig>'
-    } | write_whole "$conf"
+    local conf="${FONTS_CONF:-$BUILD/fonts.conf}" dir text
+    if [[ $conf == */* ]] && [ ! -d "${conf%/*}" ]; then
+        mkdir -p "${conf%/*}"
+    fi
+    text='<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>'
+    for dir in "${FONT_DIRS[@]}"; do
+        text+=$'\n'"  <dir>$dir</dir>"
+    done
+    text+='
+  <cachedir>/var/cache/fontconfig</cachedir>
+  <cachedir prefix="xdg">fontconfig</cachedir>
+</fontconfig>'
+    write_whole "$conf" "$text"
     export FONTCONFIG_FILE="$conf"
 }
 
@@ -281,7 +281,7 @@ use_x_resources() {
     [ -n "${XENVIRONMENT:-}" ] && return 0
     local resources="$BUILD/x-resources"
     mkdir -p "$BUILD"
-    echo 'Talvrin.resources: a database of its own, read once' | write_whole "$resources"
+    write_whole "$resources" 'Talvrin.resources: a database of its own, read once'
     export XENVIRONMENT="$resources"
 }
 

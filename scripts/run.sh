@@ -41,8 +41,9 @@ shown() {
     fi
 }
 # True when a text holds a control character, U+0001 to U+001F.
+CONTROLS=$'\001\002\003\004\005\006\007\010\011\012\013\014\015\016\017\020\021\022\023\024\025\026\027\030\031\032\033\034\035\036\037'
 has_control() {
-    [ "$(printf '%s' "$1" | tr -d '\001-\037' | wc -c)" -ne "$(printf '%s' "$1" | wc -c)" ]
+    [[ $1 == *[$CONTROLS]* ]]
 }
 # Sets the variable NAME to the one path that a command prints, whole:
 # $(...) alone would drop the line breaks that end it.
@@ -148,7 +149,7 @@ fi
 prefix="${TALVRIN_PREFIX:-$BUILD/run-prefix}"
 # One run at a time builds, copies the program and makes the prefix: runs
 # started together take turns here.
-mkdir -p "$BUILD"
+[ -d "$BUILD" ] || mkdir -p "$BUILD"
 exec {build_lock}>"$BUILD/run.lock"
 if ! flock -n "$build_lock"; then
     echo "Waiting for another run to finish building in $BUILD"
@@ -164,10 +165,13 @@ if ! built=$(build_configured talvrin 2>&1); then
     echo "run.sh: talvrin.exe could not be built in $BUILD." >&2
     exit 1
 fi
-copy=$(mktemp "$home/.talvrin.exe.XXXXXX")
-if ! reason=$({ cp "$BUILD/bin/talvrin.exe" "$copy" && chmod 644 "$copy" && mv -f "$copy" "$home/talvrin.exe"; } 2>&1); then
-    rm -f -- "$copy"
-    cannot_hold "talvrin.exe cannot be copied into it (${reason##*: })"
+# A copy that is the build already stays; another is replaced in one step.
+if ! cmp -s "$BUILD/bin/talvrin.exe" "$home/talvrin.exe"; then
+    copy=$(mktemp "$home/.talvrin.exe.XXXXXX")
+    if ! reason=$({ cp "$BUILD/bin/talvrin.exe" "$copy" && chmod 644 "$copy" && mv -f "$copy" "$home/talvrin.exe"; } 2>&1); then
+        rm -f -- "$copy"
+        cannot_hold "talvrin.exe cannot be copied into it (${reason##*: })"
+    fi
 fi
 # The display's own resource database when it has one, else one of ours.
 if ! xprop -root RESOURCE_MANAGER 2>/dev/null | grep -q '='; then
