@@ -22,7 +22,7 @@ prefix="$BUILD/run-prefix"
 export TALVRIN_HOME=$home TALVRIN_PREFIX=$prefix
 
 # The first start builds and makes what a later one finds made.
-TALVRIN_HOME=$home bash "$ROOT/scripts/run.sh" >/dev/null 2>&1 &
+bash "$ROOT/scripts/run.sh" >/dev/null 2>&1 &
 first=$!
 until xdotool search --onlyvisible --name '^Talvrin$' >/dev/null 2>&1; do sleep 0.2; done
 kill -TERM "$first"

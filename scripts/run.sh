@@ -34,11 +34,15 @@ fi
 # write it when it is not UTF-8 or holds a control character (a line
 # break, say), so that every message stays one line that can be read.
 shown() {
-    if printf '%s' "$1" | iconv -f UTF-8 -t UTF-16LE >/dev/null 2>&1 && ! has_control "$1"; then
+    if is_utf8 "$1" && ! has_control "$1"; then
         printf '%s\n' "$1"
     else
         printf '%q\n' "$1"
     fi
+}
+# True when a text is well-formed UTF-8, as Windows' Unicode names need.
+is_utf8() {
+    printf '%s' "$1" | iconv -f UTF-8 -t UTF-16LE >/dev/null 2>&1
 }
 # True when a text holds a control character, U+0001 to U+001F.
 CONTROLS=$'\001\002\003\004\005\006\007\010\011\012\013\014\015\016\017\020\021\022\023\024\025\026\027\030\031\032\033\034\035\036\037'
@@ -61,7 +65,7 @@ path_into() {
 # a character that Windows forbids in a name, the control characters
 # among them, nor end in a dot or a space (Windows drops those).
 unwindows_reason() {
-    if ! printf '%s' "$1" | iconv -f UTF-8 -t UTF-16LE >/dev/null 2>&1; then
+    if ! is_utf8 "$1"; then
         echo "Windows cannot name it: its path is not UTF-8 text"
         return 0
     fi
@@ -211,7 +215,7 @@ if [ -n "${file:-}" ]; then
         # The program only reads FILE: through a link of a name that
         # Windows can open, it reads the same text.
         path_into name basename -- "$file"
-        printf '%s' "$name" | iconv -f UTF-8 -t UTF-16LE >/dev/null 2>&1 || name=file
+        is_utf8 "$name" || name=file
         name=$(printf '%s' "$name" | tr '\001-\037\\?*<>|":' '[_*]' | sed 's/[. ]*$//')
         opened="$own/${name:-file}"
         ln -s -- "$file" "$opened"
