@@ -17,7 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "../tests/font_family.h"
+#include "files.h"
+#include "font_family.h"
+#include "process_window.h"
 #include "workload.h"
 
 namespace {
@@ -31,34 +33,6 @@ struct Workload {
     std::string bytes;  // the file, byte-order mark first
     int units = 0;      // UTF-16 units the file decodes to, the mark included
 };
-
-bool WriteFileBytes(const std::wstring& path, const std::string& bytes)
-{
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    bool ok = WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) && written == bytes.size();
-    CloseHandle(file);
-    return ok;
-}
-
-std::string ReadFileBytes(const std::wstring& path)
-{
-    std::string bytes;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return bytes;
-    LARGE_INTEGER size;
-    GetFileSizeEx(file, &size);
-    bytes.resize(size_t(size.QuadPart));
-    DWORD got = 0;
-    if (!bytes.empty())
-        ReadFile(file, &bytes[0], DWORD(bytes.size()), &got, nullptr);
-    bytes.resize(got);
-    CloseHandle(file);
-    return bytes;
-}
 
 // ---- One run of one program ----
 
@@ -85,26 +59,6 @@ struct Run {
     unsigned lineStarts = 0; // a hash of the first lines' start positions
     bool ok = false;        // the window held the text and the file was right
 };
-
-struct Search {
-    DWORD processId;
-    const wchar_t* className;
-    HWND found;
-};
-
-BOOL CALLBACK FindWindowOf(HWND window, LPARAM context)
-{
-    auto* search = reinterpret_cast<Search*>(context);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    WCHAR name[64] = {};
-    GetClassNameW(window, name, 64);
-    if (owner == search->processId && lstrcmpiW(name, search->className) == 0) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
 
 // Samples the peak memory of a process until it ends or is told to stop.
 class MemoryWatch {
@@ -193,15 +147,15 @@ Run RunProgram(std::wstring commandLine, const wchar_t* className, int units, in
     CloseHandle(info.hThread);
     MemoryWatch memory(info.hProcess);
 
-    Search search{ info.dwProcessId, className, nullptr };
+    HWND window = nullptr;
     HWND edit = nullptr;
     for (;;) {
         if (WaitForSingleObject(info.hProcess, 0) == WAIT_OBJECT_0)
             break;
-        if (search.found == nullptr)
-            EnumWindows(FindWindowOf, LPARAM(&search));
-        if (search.found != nullptr && edit == nullptr)
-            edit = FindWindowExW(search.found, nullptr, L"Edit", nullptr);
+        if (window == nullptr)
+            window = TopWindowOf(info.dwProcessId, className);
+        if (window != nullptr && edit == nullptr)
+            edit = FindWindowExW(window, nullptr, L"Edit", nullptr);
         if (edit != nullptr) {
             // Answered only once the program's thread takes messages again.
             DWORD_PTR length = 0;
@@ -218,7 +172,7 @@ Run RunProgram(std::wstring commandLine, const wchar_t* className, int units, in
         if (closes) {
             double closing = Now();
             PostMessageW(edit, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
-            while (IsWindow(search.found) && WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT)
+            while (IsWindow(window) && WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT)
                 Sleep(1);
             run.gone = Now() - closing;
             if (WaitForSingleObject(info.hProcess, 600000) == WAIT_OBJECT_0) {
@@ -239,20 +193,6 @@ Run RunProgram(std::wstring commandLine, const wchar_t* className, int units, in
     run.peakPrivate = memory.peakPrivate;
     CloseHandle(info.hProcess);
     return run;
-}
-
-std::vector<std::wstring> TextFiles(const std::wstring& dir)
-{
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((dir + L"*.txt").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return names;
-    do
-        names.push_back(found.cFileName);
-    while (FindNextFileW(search, &found));
-    FindClose(search);
-    return names;
 }
 
 // Talvrin's font and outer size as notepad's settings give them: its point
@@ -395,7 +335,7 @@ int wmain(int argc, wchar_t** argv)
         load.bytes = MakeText(load.kind, size_t(load.mebibytes) << 20);
         load.path = inputDir + named.substr(0, colon) + L"-" + std::to_wstring(load.mebibytes) + L".txt";
         load.units = MultiByteToWideChar(CP_UTF8, 0, load.bytes.data(), int(load.bytes.size()), nullptr, 0);
-        WriteFileBytes(load.path, load.bytes);
+        WriteBytes(load.path, load.bytes);
         workloads.push_back(load);
     }
 
@@ -421,10 +361,10 @@ int wmain(int argc, wchar_t** argv)
         const std::vector<Program> programs = {
             { "talvrin", [&] {
                  return RunProgram(Quoted(talvrin) + argument, L"E", load.units, mark, true, [&] {
-                     std::vector<std::wstring> saves = TextFiles(talvrinDir);
+                     std::vector<std::wstring> saves = FileNames(talvrinDir, L"*.txt");
                      bool right = expected.empty()
                                       ? saves.empty()
-                                      : saves.size() == 1 && ReadFileBytes(talvrinDir + saves[0]) == expected;
+                                      : saves.size() == 1 && ReadBytes(talvrinDir + saves[0]) == expected;
                      for (const std::wstring& name : saves)
                          DeleteFileW((talvrinDir + name).c_str());
                      return right;
@@ -434,7 +374,7 @@ int wmain(int argc, wchar_t** argv)
                  DeleteFileW(floorOut.c_str());
                  return RunProgram(Quoted(floor) + (load.path.empty() ? L" \"\"" : argument) + L" " + Quoted(floorOut),
                                    L"Floor", load.units, mark, true, [&] {
-                                       bool right = ReadFileBytes(floorOut) == expected;
+                                       bool right = ReadBytes(floorOut) == expected;
                                        DeleteFileW(floorOut.c_str());
                                        return right;
                                    });

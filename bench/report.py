@@ -42,7 +42,7 @@ failed = [r for r in rows if r["ok"] != "1"]
 out = []
 out.append("# Benchmarks")
 out.append("")
-out.append("Made by `scripts/bench.sh`: %s runs of each program on each workload, one after another (each run "
+out.append("Made by `bench/bench.sh`: %s runs of each program on each workload, one after another (each run "
            "begins with the next program in turn), under Wine on an Xvfb display of the benchmark's own with an X "
            "resource database, as a desktop has, and no window manager (so that Wine's windows are unmanaged). "
            "The whole run took %s s. Figures are medians, with min and max." % (runs, elapsed))

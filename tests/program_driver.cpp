@@ -1,5 +1,7 @@
 #include "program_driver.h"
 
+#include "process_window.h"
+
 Program::Program() : dir_(std::make_shared<TempDir>())
 {
     CopyFileW((TestProgramDir() + L"talvrin.exe").c_str(), ExePath().c_str(), FALSE);
@@ -15,25 +17,6 @@ Program::~Program()
         WaitForSingleObject(process_, 5000);
         CloseHandle(process_);
     }
-}
-
-struct WindowSearch {
-    DWORD processId;
-    HWND found;
-};
-
-static BOOL CALLBACK FindMainWindow(HWND window, LPARAM context)
-{
-    auto* search = reinterpret_cast<WindowSearch*>(context);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    WCHAR className[16] = {};
-    GetClassNameW(window, className, 16);
-    if (owner == search->processId && lstrcmpW(className, L"E") == 0) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
 }
 
 ::testing::AssertionResult Program::Start(const std::wstring& arguments, const std::wstring& workingDir)
@@ -57,13 +40,10 @@ static BOOL CALLBACK FindMainWindow(HWND window, LPARAM context)
     // The text is loaded inside the window's creation, so once the loop
     // waits for input the window is whole.
     DWORD idle = WaitForInputIdle(process_, 20000);
-    WindowSearch search{ processId_, nullptr };
     WaitFor([&] {
-        search.found = nullptr;
-        EnumWindows(FindMainWindow, LPARAM(&search));
-        return search.found != nullptr && IsWindowVisible(search.found);
+        window_ = TopWindowOf(processId_, L"E");
+        return window_ != nullptr && IsWindowVisible(window_);
     }, 20000);
-    window_ = search.found;
     edit_ = window_ ? FindWindowExW(window_, nullptr, L"EDIT", nullptr) : nullptr;
     if (window_ != nullptr)
         return ::testing::AssertionSuccess();

@@ -1,6 +1,6 @@
-// Helpers shared by the tests: temporary directories, files as bytes, a
-// hidden edit control like the program's, a device context for a font, and
-// a watcher for message boxes.
+// Helpers shared by the tests: temporary directories, a hidden edit
+// control like the program's, a device context for a font, and a watcher
+// for message boxes.
 #pragma once
 #include <windows.h>
 
@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "files.h"
 
 // A new empty directory under the temporary directory, removed with all
 // it holds when the object goes. Path() ends in a backslash.
@@ -23,13 +25,6 @@ public:
 private:
     std::wstring path_;
 };
-
-void RemoveTree(const std::wstring& directory);
-bool WriteBytes(const std::wstring& path, const std::string& bytes);
-std::string ReadBytes(const std::wstring& path);
-bool FileExists(const std::wstring& path);
-// The names of the files in a directory, sorted.
-std::vector<std::wstring> FileNames(const std::wstring& directory);
 
 // The directory of the running test program, with its final backslash.
 std::wstring TestProgramDir();

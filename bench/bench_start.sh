@@ -5,9 +5,9 @@
 # no Wine server running before either, taken in turns, RUNS of each (15
 # unless RUNS says). Not a test. It brings its own display, with a window
 # manager as a desktop has, and its own notes directory.
-#   scripts/bench_start.sh
+#   bench/bench_start.sh
 set -euo pipefail
-. "$(dirname "$0")/common.sh"
+. "$(dirname "$0")/../scripts/common.sh"
 runs=${RUNS:-15}
 
 need_build_tools /usr/bin/Xvfb=xvfb /usr/bin/xdotool=xdotool /usr/bin/openbox=openbox \

@@ -3,7 +3,7 @@
 // font fallback, which the "fallback" text measures on purpose.
 #include <gtest/gtest.h>
 
-#include "../bench/workload.h"
+#include "workload.h"
 #include "../window/main_window.h"
 #include "test_support.h"
 

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Benchmarks talvrin.exe against the floor program and Wine's notepad and
 # writes docs/benchmarks.md with a plot, docs/benchmarks.png.
-#   scripts/bench.sh            5 runs of each workload below
-#   RUNS=3 WORKLOADS="ascii:1 japanese:1" scripts/bench.sh
+#   bench/bench.sh            5 runs of each workload below
+#   RUNS=3 WORKLOADS="ascii:1 japanese:1" bench/bench.sh
 # Putting text into Wine's edit control dominates. Text without spaces is
 # slower to lay out than prose, and a character that the program's face
 # lacks (the emoji of "mixed", the rare kanji of "fallback") is far slower
 # still: Wine draws every run of text holding one through font fallback.
 set -euo pipefail
-. "$(dirname "$0")/common.sh"
+. "$(dirname "$0")/../scripts/common.sh"
 
 RUNS=${RUNS:-5}
 WORKLOADS=${WORKLOADS:-ascii:1 ascii:4 ascii:16 japanese:1 japanese:4 japanese:16 mixed:1 mixed:4 fallback:1 fallback:4}
