@@ -10,7 +10,7 @@ set -euo pipefail
 . "$(dirname "$0")/../scripts/common.sh"
 runs=${RUNS:-15}
 
-need_build_tools /usr/bin/Xvfb=xvfb /usr/bin/xdotool=xdotool /usr/bin/openbox=openbox \
+install_missing /usr/bin/Xvfb=xvfb /usr/bin/xdotool=xdotool /usr/bin/openbox=openbox \
     /usr/bin/xdpyinfo=x11-utils /usr/bin/xprop=x11-utils /usr/bin/python3=python3
 work=$(mktemp -d)
 trap 'kill "${window_manager:-}" 2>/dev/null; stop_display; rm -rf "$work"' EXIT
@@ -56,7 +56,7 @@ shown_after() {
         sleep 0.02
     done
     awk -v from="$start" -v to="$(date +%s.%N)" 'BEGIN { printf "%.2f\n", to - from }'
-    until "$PYTHON" "$ROOT/scripts/close_window.py" "$program" 2>/dev/null; do
+    until "$PYTHON" "$ROOT/launcher/x_window.py" "$program" 2>/dev/null; do
         kill -0 "$program" 2>/dev/null || { echo "bench_start.sh: the window of $* went before it was closed" >&2; break; }
         sleep 0.1
     done

@@ -61,7 +61,9 @@ FONT_LINK="${JAPANESE_FONT##*/},$JAPANESE_FACE"
 # The directories of the fonts that Wine sees: the face's alone.
 FONT_DIRS=("${JAPANESE_FONT%/*}")
 
-need_build_tools() {
+# What every command needs to build talvrin.exe and run it under Wine, and
+# the packages named by the file each one brings.
+install_missing() {
     need_packages --with-recommends \
         /usr/lib/wine/wine64=wine64 \
         /usr/bin/wineserver=wine
@@ -85,16 +87,18 @@ configure() {
     cmake --preset "$preset" -S "$ROOT" -B "$tree" >/dev/null
 }
 
-configure_and_build() {
+# Configures the build tree with the MinGW preset, then builds (all, or
+# what the arguments name).
+configure_then_build() {
     configure mingw "$BUILD"
     cmake --build "$BUILD" -j "$(nproc)" "$@"
 }
 
-# Builds targets in a tree that is configured already, configuring it
-# only when it is not. Ninja, called itself, finds an up-to-date tree in a
-# few milliseconds, and runs CMake again by itself when a CMake file has
-# changed.
-build_configured() {
+# The run command's build of the targets named: it configures only a tree
+# that was never configured. Ninja, called itself, finds an up-to-date tree
+# in a few milliseconds, and runs CMake again by itself when a CMake file
+# has changed.
+build_for_run() {
     [ -f "$BUILD/build.ninja" ] || configure mingw "$BUILD"
     ninja -C "$BUILD" "$@"
 }
@@ -118,7 +122,7 @@ use_prefix() {
     WINEPREFIX=${1:-$BUILD/wineprefix}
     [[ $WINEPREFIX == /* ]] || WINEPREFIX=$(realpath -m -- "$WINEPREFIX")
     export WINEPREFIX WINEARCH=win64 WINEDEBUG=-all
-    # Only the Debian Wine that need_build_tools installs, with its own
+    # Only the Debian Wine that install_missing installs, with its own
     # server and libraries, whatever the caller's environment names.
     unset WINESERVER WINELOADER WINEDLLPATH
     # No debugger, no .NET or HTML engine to install, and no menu builder:

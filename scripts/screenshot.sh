@@ -5,8 +5,8 @@
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
 
-need_build_tools /usr/bin/Xvfb=xvfb /usr/bin/xdotool=xdotool /usr/bin/import=imagemagick
-configure_and_build --target talvrin >/dev/null
+install_missing /usr/bin/Xvfb=xvfb /usr/bin/xdotool=xdotool /usr/bin/import=imagemagick
+configure_then_build --target talvrin >/dev/null
 trap 'stop_wine; stop_display; rm -rf "$work"' EXIT
 work=$(mktemp -d)
 start_display

@@ -5,7 +5,7 @@
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
 
-need_build_tools /usr/bin/Xvfb=xvfb /usr/src/googletest/CMakeLists.txt=googletest \
+install_missing /usr/bin/Xvfb=xvfb /usr/src/googletest/CMakeLists.txt=googletest \
     /usr/bin/clang++=clang /usr/bin/ld.lld=lld /usr/bin/zip=zip /usr/bin/unzip=unzip \
     /usr/bin/xdotool=xdotool /usr/bin/xdpyinfo=x11-utils \
     /usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1=libfaketime /usr/bin/python3=python3 \
@@ -24,7 +24,7 @@ start_wine "$BUILD/wineprefix" unmanaged
 # is made meanwhile.
 use_prefix "$BUILD/run-prefix" &
 run_prefix=$!
-configure_and_build
+configure_then_build
 wait "$run_prefix"
 ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" "$@"
 

@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """Closes the windows of one process as their close box would.
 
-    close_window.py PID
+    x_window.py PID
 
 Sends WM_DELETE_WINDOW to each top-level X window whose _NET_WM_PID is PID
 and that takes that request; Wine turns it into the close that the title
-bar's close box gives (SC_CLOSE). Exits 1 when no such window is there.
-Uses only libX11, which Wine itself needs.
+bar's close box gives (SC_CLOSE). Run as a command, it exits 1 when no
+such window is there. Uses only libX11, which Wine itself needs.
 """
 import ctypes
 import sys
@@ -87,13 +87,12 @@ def takes_delete(display, window, delete_atom):
     return takes
 
 
-def main():
-    if len(sys.argv) != 2 or not sys.argv[1].isdigit():
-        sys.exit("usage: close_window.py PID")
-    pid = int(sys.argv[1])
+def close(pid):
+    """Closes the windows of the process PID; False when it has none, or
+    the display cannot be opened."""
     display = x.XOpenDisplay(None)
     if not display:
-        sys.exit("close_window.py: cannot open the display")
+        return False
     x.XSetErrorHandler(IGNORE_ERRORS)
     pid_atom = x.XInternAtom(display, b"_NET_WM_PID", 0)
     protocols_atom = x.XInternAtom(display, b"WM_PROTOCOLS", 0)
@@ -118,7 +117,10 @@ def main():
             pending.extend(children(display, window))
     x.XSync(display, 0)
     x.XCloseDisplay(display)
-    sys.exit(0 if closed else 1)
+    return closed > 0
 
 
-main()
+if __name__ == "__main__":
+    if len(sys.argv) != 2 or not sys.argv[1].isdigit():
+        sys.exit("usage: x_window.py PID")
+    sys.exit(0 if close(int(sys.argv[1])) else 1)

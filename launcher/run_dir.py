@@ -1,0 +1,131 @@
+"""The run's own directory, under XDG_RUNTIME_DIR or /tmp.
+
+It holds what the program runs with: the link "notes" to the notes
+directory, from which the program runs, so that the folder it saves into
+has a short path that Windows can name, whatever the notes directory's
+own; a link to FILE under "opened"; the Wine command and environment that
+the set-up wrote; the program's Wine trace; and the program's process id,
+which the program writes itself before it starts.
+It is removed once the program has ended. A run killed outright leaves
+it, and its program goes on using it; a later run removes it once both
+the run and its program have ended, and never before.
+"""
+import os
+import re
+import shutil
+import tempfile
+
+import notes_home
+import program_rules
+import windows_names
+
+PREFIX = "talvrin-run."
+LEFT = re.compile(r"talvrin-run\.([0-9]+)\.[A-Za-z0-9_]+")
+# The longest base that keeps the program's folder and the longest save
+# name (five units of the text as Wine's trace writes them, the time, _99)
+# well inside what Wine's trace shows of a name.
+LONGEST_BASE = 64
+NOTES = "notes"
+OPENED = "opened"
+TRACE = "wine.log"
+PROGRAM_ID = "program.pid"
+# What scripts/run_setup.sh writes: the words that start Wine, and the
+# environment that the program runs with.
+COMMAND = "command"
+ENVIRONMENT = "environment"
+
+
+def nameable(base):
+    """Whether Windows can name the absolute path BASE, and its trace can
+    show the program's saves under it whole: short, ASCII, no character
+    that Windows forbids, no device, no name ending in a dot or a space."""
+    if not base.startswith("/") or len(base) > LONGEST_BASE:
+        return False
+    if any(not " " <= c <= "~" or c in windows_names.FORBIDDEN for c in base):
+        return False
+    names = [name for name in base.split("/") if name]
+    return all(not name.endswith((".", " ")) and program_rules.device_stem(name) is None for name in names)
+
+
+def bases(environ, fallback="/tmp"):
+    """Where a run's directory may go, in the order they are tried."""
+    runtime = environ.get("XDG_RUNTIME_DIR", "")
+    return ([runtime] if runtime and nameable(runtime) else []) + [fallback]
+
+
+def removable(name, real_directory, owned, alive, recorded):
+    """Whether a later run removes the entry NAME of a base: a real
+    directory (OWNED by this user) of a run whose process is not ALIVE,
+    nor the program's that it RECORDED (None when none)."""
+    left = LEFT.fullmatch(name)
+    if not left or not real_directory or not owned:
+        return False
+    return not alive(int(left.group(1))) and (recorded is None or not alive(recorded))
+
+
+def alive(pid):
+    """Whether a process PID runs: /proc shows any user's."""
+    return os.path.exists(f"/proc/{pid}")
+
+
+def recorded_program(directory):
+    try:
+        with open(os.path.join(directory, PROGRAM_ID)) as file:
+            return int(file.read())
+    except (OSError, ValueError):
+        return None
+
+
+def sweep(base):
+    """Removes what runs killed outright left in BASE."""
+    try:
+        entries = list(os.scandir(base))
+    except OSError:
+        return
+    for entry in entries:
+        try:
+            owned = entry.stat(follow_symlinks=False).st_uid == os.geteuid()
+        except OSError:
+            continue
+        if removable(entry.name, entry.is_dir(follow_symlinks=False), owned, alive,
+                     recorded_program(entry.path)):
+            shutil.rmtree(entry.path, ignore_errors=True)
+
+
+def make(environ, fallback="/tmp"):
+    """Makes this run's directory: its path and None, or None and why no
+    base could take it."""
+    failed = []
+    for base in bases(environ, fallback):
+        sweep(base)
+        try:
+            return tempfile.mkdtemp(prefix=f"{PREFIX}{os.getpid()}.", dir=base), None
+        except OSError as error:
+            failed.append(f"{base} ({error.strerror})")
+    runtime = environ.get("XDG_RUNTIME_DIR", "")
+    if runtime and not nameable(runtime):
+        failed.insert(0, f"XDG_RUNTIME_DIR (Windows cannot name it, or its path is longer than {LONGEST_BASE})")
+    return None, "no directory can hold this run's own files: " + ", nor ".join(failed)
+
+
+def link(directory, home, opened):
+    """Makes the links that the program runs with: to HOME, and to the
+    FILE at OPENED when there is one. The program's path, and the path of
+    FILE's link (None without one)."""
+    os.symlink(home, os.path.join(directory, NOTES))
+    program = os.path.join(directory, NOTES, notes_home.PROGRAM)
+    if opened is None:
+        return program, None
+    os.mkdir(os.path.join(directory, OPENED))
+    file_link = os.path.join(directory, OPENED, windows_names.link_name(os.path.basename(opened)))
+    os.symlink(opened, file_link)
+    return program, file_link
+
+
+def remove(directory):
+    shutil.rmtree(directory, ignore_errors=True)
+
+
+def folder(directory):
+    """The folder that the program saves into, as Windows sees it."""
+    return windows_names.windows_path(os.path.join(directory, NOTES)) + "\\"

@@ -1,0 +1,145 @@
+"""What the save of one Talvrin program did, read from its Wine trace.
+
+The run command starts its program with WINEDEBUG=trace+file. Wine then
+traces every NtCreateFile of the process with its name, access and
+disposition, what each CreateFileW returned, and each NtWriteFile with
+its handle and length and then its result, every line behind the id of
+the thread that made it. The program's save is its only creation of a
+new file for writing (disposition FILE_CREATE) in its own folder: the
+plain name first, then _2, _3 and so on while a name is taken, and then
+one write of the whole text. Its last such try is the one that counts.
+
+The program runs from the run's own short link to the notes directory,
+so the folder's name, and the save's, are short enough that Wine never
+cuts them in its trace.
+"""
+import re
+from dataclasses import dataclass
+from typing import Optional
+
+THREAD = r"^([0-9a-f]+):trace:file:"
+TRACED = re.compile(r"^[0-9a-f]+:trace:")
+CREATE = re.compile(THREAD + r'NtCreateFile .*? access=([0-9a-f]+) name=L"((?:[^"\\]|\\.)*)"(\.\.\.)? .*? disp=(\d+) ')
+RETURNED = re.compile(THREAD + r"CreateFileW returning ([0-9A-Fa-f]+)$")
+WRITE = re.compile(THREAD + r"NtWriteFile \((0x[0-9a-f]+),(?:[^,]*,){5}(0x[0-9a-f]+),")
+# The three forms of a write's result in Wine 8.0: "= SUCCESS (N)", a
+# failure's status alone ("= 0xc000007f" on a full disk), and a status
+# with the bytes that were written all the same.
+WRITTEN = re.compile(THREAD + r"NtWriteFile = (?:(SUCCESS)|0x([0-9a-f]{8}))(?: \((\d+)\))?$")
+GENERIC_WRITE = 0x40000000
+FILE_CREATE = 2
+INVALID_HANDLE = 0xFFFFFFFFFFFFFFFF
+ESCAPES = {"n": "\n", "r": "\r", "t": "\t", "\\": "\\", '"': '"'}
+
+
+@dataclass
+class Save:
+    """The last try of the save, and what became of it."""
+
+    thread: str  # the thread that tried it
+    name: Optional[str]  # the file's name in the folder; None when cut short
+    made: Optional[bool] = None  # whether CreateFileW made it, once it has returned
+    handle: int = 0  # what CreateFileW returned
+    asked: int = 0  # the bytes that the writes asked for
+    written: int = 0  # the bytes that they wrote
+    whole: bool = True  # every write so far succeeded and wrote all it asked
+    pending: Optional[int] = None  # the length of a write not yet returned
+
+    def finished(self):
+        """Whether the trace holds the save's outcome."""
+        return self.name is not None and self.made is not None and self.pending is None
+
+    def saved(self):
+        """Whether the save wrote the whole text into its file."""
+        return self.made and self.asked > 0 and self.whole
+
+
+# What a trace can say of the save: that it holds no file trace at all,
+# or that the program tried no save.
+NO_TRACE = "no trace"
+NOT_TRIED = "not tried"
+
+
+def decode(traced):
+    """A name as Wine's trace writes it: \\\\ and \\" for themselves, \\n,
+    \\r and \\t, and any other unit outside ASCII as \\ and four hex
+    digits. Anything else stands for itself."""
+    units, i = [], 0
+    while i < len(traced):
+        escape = traced[i + 1:i + 2] if traced[i] == "\\" else ""
+        digits = traced[i + 1:i + 5]
+        if escape and escape in ESCAPES:
+            units.append(ord(ESCAPES[escape]))
+            i += 2
+        elif escape and len(digits) == 4 and all(c in "0123456789abcdefABCDEF" for c in digits):
+            units.append(int(digits, 16))
+            i += 5
+        else:
+            units.append(ord(traced[i]))
+            i += 1
+    raw = b"".join(unit.to_bytes(2, "little") for unit in units)
+    return raw.decode("utf-16-le", errors="surrogatepass")
+
+
+def read_save(lines, folder):
+    """The last try of the save in the trace's lines, into FOLDER (as
+    Windows sees it, with its final backslash): a Save, NOT_TRIED, or
+    NO_TRACE."""
+    folder = "\\??\\" + folder
+    traced, save = False, None
+    for line in lines:
+        line = line.rstrip("\n")
+        found = CREATE.search(line)
+        if found:
+            traced = True
+            thread, access, name, cut, disposition = found.groups()
+            if int(disposition) == FILE_CREATE and int(access, 16) & GENERIC_WRITE:
+                path = decode(name)
+                if cut:
+                    save = Save(thread, None)
+                elif path.lower().startswith(folder.lower()) and "\\" not in path[len(folder):]:
+                    save = Save(thread, path[len(folder):])
+            continue
+        if save is None:
+            continue
+        found = RETURNED.search(line)
+        if found and found.group(1) == save.thread and save.made is None:
+            save.handle = int(found.group(2), 16)
+            save.made = save.handle != INVALID_HANDLE
+            continue
+        found = WRITE.search(line)
+        if found and found.group(1) == save.thread and save.made and int(found.group(2), 16) == save.handle:
+            save.pending = int(found.group(3), 16)
+            continue
+        found = WRITTEN.search(line)
+        if found and found.group(1) == save.thread and save.pending is not None:
+            _, success, _, count = found.groups()
+            count = int(count or 0)
+            save.asked += save.pending
+            save.written += count
+            save.whole = save.whole and bool(success) and count == save.pending
+            save.pending = None
+    if not traced:
+        return NO_TRACE
+    return save if save is not None else NOT_TRIED
+
+
+def read_lines(path):
+    """The lines of the log at PATH; none when it cannot be read."""
+    try:
+        with open(path, encoding="utf-8", errors="replace") as log:
+            return log.readlines()
+    except OSError:
+        return []
+
+
+def wine_words(lines):
+    """What Wine itself wrote into the log, its trace aside: each line
+    once, in order. Every process of the program's Wine writes its own
+    copy of some (the display's loss, say)."""
+    words = []
+    for line in lines:
+        line = line.rstrip("\n")
+        if line and not TRACED.match(line) and line not in words:
+            words.append(line)
+    return words

@@ -1,0 +1,94 @@
+#!/usr/bin/env python3
+"""What a run says once its window has gone, and the status it exits
+with: a row for each thing a save can do and each way a program ends."""
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import outcome  # noqa: E402
+import save_trace  # noqa: E402
+from outcome import Status  # noqa: E402
+
+HOME = "/home/u/Talvrin"
+NAME = "Hello_20261219_144919.txt"
+LAST = "Hello_20261219_144919_99.txt"
+OLD = "Older_20240607_140509.txt"
+LOST_DISPLAY = "X connection to :7 broken (explicit kill or server shutdown)."
+
+
+def save(name=NAME, made=True, asked=18, written=18, whole=True, pending=None):
+    return save_trace.Save("0100", name, made=made, handle=0x78, asked=asked, written=written, whole=whole,
+                           pending=pending)
+
+
+def out(line):
+    return ("out", line)
+
+
+def err(line):
+    return ("err", line)
+
+
+# Each row: what it is, the save as the trace gives it, the program's
+# return code and Wine's own words, the saves there before and after, and
+# what the run prints and exits with.
+CASES = [
+    ("saved", save(), 0, [], {OLD}, {OLD, NAME}, [out(f"Saved: {HOME}/{NAME}")], Status.SAVED),
+    ("saved, and gone from the home since", save(), 0, [], set(), set(),
+     [out(f"Cannot tell what became of the save to {HOME}/{NAME}: its window wrote it whole, and it is no longer "
+          "there.")], Status.CANNOT_TELL),
+    ("an empty text", save_trace.NOT_TRIED, 0, [], {OLD}, {OLD},
+     [out("Saved nothing (the text was empty).")], Status.SAVED),
+    ("a write that fell short", save(asked=120000, written=53248, whole=False), 0, [], set(), {NAME},
+     [out(f"Saved nothing whole: only 53248 of the text's 120000 bytes went into {HOME}/{NAME} (the disk is full, "
+          "say), and the window's text was lost.")], Status.LOST),
+    ("a write that failed", save(asked=10, written=0, whole=False), 0, [], set(), {NAME},
+     [out(f"Saved nothing whole: none of the text's 10 bytes went into {HOME}/{NAME}, which is left empty (the disk "
+          "is full, say), and the window's text was lost.")], Status.LOST),
+    ("a file made and never written", save(asked=0, written=0), 0, [], set(), {NAME},
+     [out(f"Saved nothing whole: {HOME}/{NAME} was made, but the text was never written into it, and the window's "
+          "text was lost.")], Status.LOST),
+    ("a name that could not be made", save(made=False), 0, [], set(), set(),
+     [out(f"Saved nothing: {HOME}/{NAME} could not be made, and the window's text was lost.")], Status.LOST),
+    ("every name taken", save(name=LAST, made=False), 0, [], {NAME}, {NAME},
+     [out(f"Saved nothing: every name for that second was taken, up to {HOME}/{LAST}, and the window's text was "
+          "lost.")], Status.LOST),
+    ("no trace, and a new file", save_trace.NO_TRACE, 0, [], {OLD}, {OLD, NAME},
+     [out("Cannot tell what this window saved: its Wine trace holds nothing of it."),
+      out(f"New in {HOME} since the window opened, and not vouched for: {NAME}")], Status.CANNOT_TELL),
+    ("a trace that ends before the outcome, and nothing new", save(pending=18), 0, [], {OLD}, {OLD},
+     [out("Cannot tell what this window saved: its Wine trace ends before the save's outcome."),
+      out(f"Nothing is new in {HOME} since the window opened: its text was empty, or its save failed.")],
+     Status.CANNOT_TELL),
+    ("ended without its close: the display went away", save_trace.NOT_TRIED, 1, [LOST_DISPLAY], set(), set(),
+     [err(f"run.sh: Talvrin ended without its window's close, and its text was not saved: {LOST_DISPLAY}")],
+     Status.FAILED),
+    ("ended without its close, with a status alone", save_trace.NOT_TRIED, 3, [], set(), set(),
+     [err("run.sh: Talvrin ended without its window's close, and its text was not saved: exit status 3.")],
+     Status.FAILED),
+    ("killed", save_trace.NOT_TRIED, -9, [], set(), set(),
+     [err("run.sh: Talvrin ended without its window's close, and its text was not saved: killed by SIGKILL.")],
+     Status.FAILED),
+    ("killed inside its save", save(pending=18), -9, [], set(), {NAME},
+     [out("Cannot tell what this window saved: its Wine trace ends before the save's outcome."),
+      out(f"New in {HOME} since the window opened, and not vouched for: {NAME}"),
+      err("run.sh: Talvrin ended without its window's close: killed by SIGKILL.")], Status.FAILED),
+    ("Wine's words after a close that saved", save(), 0, ["wine: a note"], set(), {NAME},
+     [err("wine: a note"), out(f"Saved: {HOME}/{NAME}")], Status.SAVED),
+]
+
+
+class Reports(unittest.TestCase):
+    def test_each_outcome_is_said_and_gives_its_status(self):
+        for what, traced, returncode, wine_said, before, after, lines, status in CASES:
+            with self.subTest(what):
+                self.assertEqual(outcome.report(traced, returncode, wine_said, HOME, before, after), (lines, status))
+
+    def test_a_home_that_would_break_the_line_is_said_quoted(self):
+        self.assertEqual(outcome.report(save(), 0, [], "/home/u/a\nline", set(), {NAME}),
+                         ([out(f"Saved: $'/home/u/a\\nline/{NAME}'")], Status.SAVED))
+
+
+if __name__ == "__main__":
+    unittest.main()

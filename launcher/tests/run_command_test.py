@@ -1,0 +1,663 @@
+#!/usr/bin/env python3
+"""The README's run command as a user meets it, under Wine: what a table
+of the run command's decisions cannot show. Saves, through the run's own
+link, into homes that Windows could not name; FILEs opened through a link;
+windows side by side and closed together; a killed run's window closed
+later; the terminal, Ctrl+C, SIGTERM and SIGHUP; a lost display; runs
+that build a fresh tree together; and, as root, full disks.
+
+    run_command_test.py [Group]
+
+Needs TALVRIN_BUILD, the build tree under test, with its run prefix made.
+Each group brings its own display with a window manager, as a desktop
+has, its own user's home and runtime directory, its own terminal server,
+and its own copy of the run prefix, with a Wine server of its own: Wine
+has one foreground window for all the windows of a server, so that two
+groups that shared one would take each other's keys. So the groups can
+run side by side, and beside the suite. The full-disk group needs root,
+for its tmpfs mounts; without root it is skipped, and the command exits
+with 77, as CTest's SKIP_RETURN_CODE.
+"""
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+BUILD = os.environ.get("TALVRIN_BUILD", os.path.join(ROOT, "build"))
+SKIPPED = 77
+WORK = None  # the test's own directory, removed at its end
+PREFIX = None  # the test's own copy of the run prefix
+DISPLAY = None  # the test's own X display
+SERVERS = []  # the processes that the test started for its world, stopped at its end
+RUNS = []  # every run started, so that none outlives a failed case
+
+
+# ---- The test's world ----
+
+def start_display():
+    """Starts an Xvfb of the test's own, on a number that it picks itself;
+    gives its name and process."""
+    read, write = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                             "-noreset"], pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write)
+    with os.fdopen(read) as numbers:
+        return ":" + numbers.readline().strip(), xvfb
+
+
+def copy_prefix(prefix, copy):
+    """A copy of a Wine prefix, for a server of its own: its files linked,
+    not copied, but for the registry, the only files of the prefix that
+    Wine writes into (it makes others only beside them)."""
+    if not os.path.isfile(os.path.join(prefix, "system.reg")):
+        raise RuntimeError(f"{prefix} is not made: scripts/test.sh makes it before it runs the tests")
+    if subprocess.run(["cp", "-al", prefix, copy], stderr=subprocess.DEVNULL).returncode != 0:
+        shutil.rmtree(copy, ignore_errors=True)
+        subprocess.run(["cp", "-a", prefix, copy], check=True)
+    for name in ("system.reg", "user.reg", "userdef.reg"):
+        os.remove(os.path.join(copy, name))
+        shutil.copy2(os.path.join(prefix, name), os.path.join(copy, name))
+
+
+def setUpModule():
+    global WORK, PREFIX, DISPLAY
+    WORK = tempfile.mkdtemp(prefix="talvrin-run-command-")
+    # Beside the run prefix, on its file system, where its files can be linked.
+    PREFIX = tempfile.mkdtemp(prefix="run-prefix-copy.", dir=BUILD)
+    os.rmdir(PREFIX)
+    copy_prefix(os.path.join(BUILD, "run-prefix"), PREFIX)
+    DISPLAY, xvfb = start_display()
+    SERVERS.append(xvfb)
+    for name in ("user", "runtime"):
+        os.mkdir(os.path.join(WORK, name))
+    os.environ.update(DISPLAY=DISPLAY, HOME=os.path.join(WORK, "user"), XDG_RUNTIME_DIR=os.path.join(WORK, "runtime"),
+                      TALVRIN_PREFIX=PREFIX)
+    for name in ("TALVRIN_HOME", "TMUX", "TMUX_TMPDIR"):
+        os.environ.pop(name, None)
+    SERVERS.append(subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+    if not waited(lambda: "window id" in output(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]), 10):
+        raise RuntimeError("the window manager did not come up")
+
+
+def tearDownModule():
+    subprocess.run(terminal("kill-server"), stderr=subprocess.DEVNULL)
+    subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=PREFIX), stderr=subprocess.DEVNULL)
+    for server in reversed(SERVERS):
+        server.terminate()
+        server.wait()
+    subprocess.run(["umount", *(os.path.join(WORK, name) for name in os.listdir(WORK) if name.startswith("mnt-"))],
+                   stderr=subprocess.DEVNULL)
+    shutil.rmtree(WORK, ignore_errors=True)
+    shutil.rmtree(PREFIX, ignore_errors=True)
+
+
+def terminal(*args):
+    """A tmux command to the test's own terminal server, on a socket in its
+    directory, with none of the caller's settings."""
+    return ["env", "-u", "TMUX", "-u", "TMUX_TMPDIR", "tmux", "-S", os.path.join(WORK, "tmux.socket"), "-f", "/dev/null",
+            *args]
+
+
+def output(args):
+    return subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout
+
+
+def found(find, seconds, unless=lambda: False):
+    """What FIND first gives that is not empty, within SECONDS, and before
+    UNLESS comes true; None when it gives nothing."""
+    deadline = time.monotonic() + seconds
+    while True:
+        thing = find()
+        if thing or unless() or time.monotonic() > deadline:
+            return thing or None
+        time.sleep(0.1)
+
+
+def waited(condition, seconds):
+    """Whether CONDITION came true within SECONDS."""
+    return found(condition, seconds) is not None
+
+
+def work(*names):
+    return os.path.join(WORK, *names)
+
+
+def write(path, text):
+    with open(path, "wb") as file:
+        file.write(text.encode() if isinstance(text, str) else text)
+
+
+def unquoted(path):
+    """A path as the run printed it: as it is, or in the shell's $'...'."""
+    if not (path.startswith("$'") and path.endswith("'")):
+        return path
+    escapes = {"n": "\n", "t": "\t", "r": "\r", "E": "\x1b", "\\": "\\", "'": "'"}
+    return re.sub(r"\\([0-7]{3}|.)", lambda m: chr(0xDC00 + int(m.group(1), 8)) if len(m.group(1)) == 3
+                  else escapes.get(m.group(1), m.group(1)), path[2:-1])
+
+
+def read_bytes(path):
+    with open(path, "rb") as file:
+        return file.read()
+
+
+def read(path):
+    return read_bytes(path).decode(errors="replace")
+
+
+# ---- Runs, and their windows ----
+
+class Run:
+    """One run of the run command, started in a session of its own (as a
+    terminal's command is in a process group of its own), its output in
+    files of the test's."""
+
+    def __init__(self, name, home, *args, **environ):
+        self.name = name
+        env = dict(os.environ, TALVRIN_HOME=home, **environ)
+        with open(work(f"{name}.out"), "w") as out, open(work(f"{name}.err"), "w") as err:
+            self.process = subprocess.Popen(["bash", os.path.join(ROOT, "scripts", "run.sh"), *args], env=env,
+                                            stdin=subprocess.DEVNULL, stdout=out, stderr=err, start_new_session=True)
+        RUNS.append(self)
+
+    @property
+    def out(self):
+        return read(work(f"{self.name}.out"))
+
+    @property
+    def err(self):
+        return read(work(f"{self.name}.err"))
+
+    def said(self):
+        return f"run {self.name} said: {self.out}{self.err}"
+
+    def window(self, seconds=90):
+        """The Talvrin window that this run's program shows, once it is
+        shown; None when none shows, or the run ends first."""
+        return found(lambda: window_of(self.process.pid), seconds, unless=lambda: self.process.poll() is not None)
+
+    def end(self, seconds=30):
+        """Waits for the run to end, and gives its exit status. One that does
+        not end is sent SIGTERM, which closes its window, and fails."""
+        try:
+            return self.process.wait(seconds)
+        except subprocess.TimeoutExpired:
+            self.process.terminate()
+            self.process.wait()
+            raise AssertionError(f"run {self.name} had not ended {seconds} s later: {self.out}{self.err}")
+
+    def signal(self, number):
+        os.kill(self.process.pid, number)
+
+    def saved(self):
+        """The one file that the run said it saved, and what it holds."""
+        saved = [line[len("Saved: "):] for line in self.out.splitlines() if line.startswith("Saved: ")]
+        if len(saved) != 1 or sum(line.startswith("Saved") for line in self.out.splitlines()) != 1:
+            raise AssertionError(f"run {self.name} did not name one save of its own: {self.out}{self.err}")
+        return unquoted(saved[0]), read(unquoted(saved[0]))
+
+
+def window_of(run):
+    """The shown Talvrin window whose program the run RUN started."""
+    for window in output(["xdotool", "search", "--onlyvisible", "--name", "^Talvrin$"]).split():
+        program = output(["xdotool", "getwindowpid", window]).strip()
+        if program and output(["ps", "-o", "ppid=", "-p", program]).strip() == str(run):
+            return window
+    return None
+
+
+def activate(window):
+    """Brings a window forward with a click into its text, as a user does
+    (Wine takes the keyboard focus from a click, not from the X focus
+    alone), and puts the caret at the end of the text."""
+    for _ in range(20):
+        subprocess.run(["xdotool", "windowactivate", "--sync", window], stderr=subprocess.DEVNULL)
+        time.sleep(0.1)
+        if output(["xdotool", "getactivewindow"]).strip() == window:
+            break
+    subprocess.run(["xdotool", "mousemove", "--window", window, "300", "200", "click", "1"])
+    time.sleep(0.3)
+    subprocess.run(["xdotool", "key", "ctrl+End"])
+
+
+def type_into(window, text):
+    activate(window)
+    subprocess.run(["xdotool", "type", "--delay", "20", text])
+    time.sleep(0.3)
+
+
+def press(window, key):
+    activate(window)
+    subprocess.run(["xdotool", "key", key])
+
+
+def dismiss_box():
+    """Dismisses the failure box, as a user does with OK; False when none
+    shows."""
+    boxes = found(lambda: output(["xdotool", "search", "--onlyvisible", "--name", "^保存エラー$"]).split(), 30)
+    if boxes is None:
+        return False
+    subprocess.run(["xdotool", "windowactivate", "--sync", boxes[0]], stderr=subprocess.DEVNULL)
+    time.sleep(0.3)
+    subprocess.run(["xdotool", "key", "Return"])
+    return True
+
+
+def take_names(home, stem, numbers=()):
+    """Makes every name that a save of a text that begins with STEM can take
+    in the coming 20 s: the plain name, and each of NUMBERS."""
+    now = int(time.time())
+    for second in range(now, now + 21):
+        stamp = time.strftime("%Y%m%d_%H%M%S", time.localtime(second))
+        for number in ("", *(f"_{n}" for n in numbers)):
+            write(os.path.join(home, f"{stem}_{stamp}{number}.txt"), "")
+
+
+class RunCommandCase(unittest.TestCase):
+    def tearDown(self):
+        # What a failed case left open is closed, as a user would close it.
+        for run in RUNS:
+            if run.process.poll() is None:
+                run.signal(signal.SIGTERM)
+                try:
+                    run.process.wait(30)
+                except subprocess.TimeoutExpired:
+                    os.killpg(run.process.pid, signal.SIGKILL)
+                    run.process.wait()
+        RUNS.clear()
+
+    def run_and_close(self, name, home, *args, typed="", close="Escape", **environ):
+        """Starts a run, waits for its window, types TYPED into it and
+        closes it with a key, or a signal; gives the run once it has ended
+        with 0."""
+        run = Run(name, home, *args, **environ)
+        window = run.window()
+        if window is None:
+            run.end()
+            self.fail(f"no window appeared: {run.said()}")
+        if typed:
+            type_into(window, typed)
+        if isinstance(close, str):
+            press(window, close)
+        else:
+            run.signal(close)
+        self.assertEqual(run.end(), 0, run.said())
+        return run
+
+    def expect_refusal(self, name, home, *args, status=1, **environ):
+        """Starts a run that must not open a window, and gives it once it has
+        ended with STATUS. One that opens a window fails at once, and says so."""
+        run = Run(name, home, *args, **environ)
+        if run.window(120) is not None:
+            run.signal(signal.SIGTERM)
+            run.end()
+            self.fail(f"a run that should refuse opened a window: {run.said()}")
+        self.assertEqual(run.end(), status, run.said())
+        return run
+
+
+# ---- Saves, homes and FILEs ----
+
+class Saves(RunCommandCase):
+    def test_each_run_saves_into_its_home_and_names_that_save(self):
+        longest = "/".join(["会議のメモ帳?"] * 8 + ["a\nline: *what*"])
+        write(work("notes.txt"), "Hello from the run command\r\n")
+        os.makedirs(work("in a folder"))
+        write(work("in a folder", "CON"), "Loaded from a device's name")
+        write(work("in a folder", "a\nline?.txt"), "Loaded through a link\r\n")
+        os.mkdir(work("real-notes"))
+        os.symlink(work("real-notes"), work("linked-notes"))
+        # Each row: what it is, the home, the arguments, what is typed, the
+        # text that the save must hold, and the home that it names.
+        cases = [
+            ("a FILE opened and closed unchanged", work("home"), [work("notes.txt")], "",
+             "Hello from the run command\r\n", work("home")),
+            ("a long Japanese home with what Windows forbids in its names", work(longest), [], "typed note",
+             "typed note", work(longest)),
+            ("a home inside the run prefix's drive C:", os.path.join(PREFIX, "drive_c", "talvrin-test"), [],
+             "drive C", "drive C", os.path.join(PREFIX, "drive_c", "talvrin-test")),
+            ("a FILE named as a device", work("home"), [work("in a folder", "CON")], "",
+             "Loaded from a device's name", work("home")),
+            ("a FILE whose name Windows cannot open", work("home"), [work("in a folder", "a\nline?.txt")], "",
+             "Loaded through a link\r\n", work("home")),
+            ("a home reached through a link, named where it is", work("linked-notes"), [], "linked note",
+             "linked note", work("real-notes")),
+        ]
+        os.makedirs(work("home"))
+        write(work("home", "other.txt"), "someone else's")
+        write(work("home", "talvrin.exe"), "an old build")
+        for what, home, args, typed, text, named in cases:
+            with self.subTest(what):
+                run = self.run_and_close("save", home, *args, typed=typed)
+                path, saved = run.saved()
+                self.assertEqual(os.path.dirname(path), named, run.said())
+                self.assertEqual(saved, text, run.said())
+                self.assertEqual(run.err, "")
+        shutil.rmtree(os.path.join(PREFIX, "drive_c", "talvrin-test"))
+        self.assertEqual(read_bytes(work("home", "talvrin.exe")), read_bytes(os.path.join(BUILD, "bin", "talvrin.exe")),
+                         "the program in the home is not the new build")
+        self.assertEqual(read(work("home", "other.txt")), "someone else's")
+        self.assertEqual(len(os.listdir(work("home"))), 5, os.listdir(work("home")))
+
+    def test_a_file_that_talvrin_would_not_show_is_warned_of_and_not_given(self):
+        os.makedirs(work("a-directory"), exist_ok=True)
+        run = self.run_and_close("directory", work("home-directory"), work("a-directory"), close=signal.SIGTERM)
+        self.assertEqual(run.err.splitlines(), [
+            f"run.sh: warning: {work('a-directory')} is a directory, not a file; Talvrin starts with an empty text.",
+            "run.sh: closing the window, which saves its text"])
+        self.assertIn(f"Building talvrin.exe in {BUILD}", run.out.splitlines())
+        self.assertIn("Saved nothing (the text was empty).", run.out.splitlines())
+
+    def test_every_name_taken_is_said_as_lost(self):
+        home = work("every-name-taken")
+        os.makedirs(home)
+        write(work("taken.txt"), "Taken text")
+        run = Run("taken", home, work("taken.txt"))
+        window = run.window()
+        self.assertIsNotNone(window, run.said())
+        take_names(home, "Taken", range(2, 100))
+        press(window, "Escape")
+        self.assertTrue(dismiss_box(), "a save with every name taken showed no failure box")
+        self.assertEqual(run.end(), 3, run.said())
+        last = [line for line in run.out.splitlines() if line.startswith("Saved")]
+        self.assertEqual(len(last), 1, run.said())
+        self.assertRegex(last[0], r"^Saved nothing: every name for that second was taken, up to .*/Taken_[0-9_]*_99\.txt, "
+                                  r"and the window's text was lost\.$")
+        self.assertEqual([name for name in os.listdir(home)
+                          if name.startswith("Taken_") and os.path.getsize(os.path.join(home, name))], [])
+
+    def test_an_old_save_copied_in_while_a_window_is_open_is_not_its_own(self):
+        home = work("copied-into")
+        os.makedirs(home)
+        run = Run("open", home)
+        window = run.window()
+        self.assertIsNotNone(window, run.said())
+        write(os.path.join(home, "Meeti_20240607_140509.txt"), "an old note")
+        press(window, "Escape")
+        self.assertEqual(run.end(), 0, run.said())
+        self.assertIn("Saved nothing (the text was empty).", run.out.splitlines())
+
+    def test_what_is_refused_opens_no_window_and_builds_nothing(self):
+        write(work("a-file"), "not a directory")
+        # Each row: what it is, the home, the arguments, the status, the
+        # line said, and the environment.
+        cases = [
+            ("a home that is a file", work("a-file"), [], 1,
+             f"run.sh: {work('a-file')} cannot hold your notes: it is a file, not a directory (set TALVRIN_HOME to "
+             "a directory).", {}),
+            ("a display that does not answer", work("never-made"), [], 1,
+             f"run.sh: the display {DISPLAY}.9 does not answer: Talvrin is a window and needs a working X display.",
+             {"DISPLAY": f"{DISPLAY}.9"}),
+            ("an empty FILE", work("never-made"), [""], 2, "run.sh: an empty FILE names no file.", {}),
+        ]
+        for what, home, args, status, line, environ in cases:
+            with self.subTest(what):
+                run = self.expect_refusal("refused", home, *args, status=status, TALVRIN_BUILD=work("unbuilt"),
+                                          **environ)
+                self.assertEqual(run.err.splitlines()[0], line)
+                self.assertEqual(run.out, "")
+                self.assertFalse(os.path.exists(work("unbuilt")), "a refused run built")
+                self.assertFalse(os.path.exists(work("never-made")), "a refused run made its home")
+        run = self.expect_refusal("help", work("never-made"), "--help", status=0)
+        self.assertTrue(run.out.startswith("usage: scripts/run.sh [-h | --help] [--] [FILE]\n"), run.said())
+
+
+# ---- Windows side by side ----
+
+class Windows(RunCommandCase):
+    def test_windows_closed_together_each_name_their_own(self):
+        # An empty window and one with text, in one directory under two
+        # spellings, ended by SIGTERM a moment apart.
+        os.makedirs(work("shared-real"), exist_ok=True)
+        os.symlink(work("shared-real"), work("shared-link"))
+        for gap in (0, 0.05):
+            with self.subTest(f"an empty window and a full one, {gap} s apart"):
+                write(work("gap.txt"), f"gap {gap}")
+                empty, full = Run("empty", work("shared-link")), Run("full", work("shared-real"), work("gap.txt"))
+                self.assertIsNotNone(empty.window(), empty.said())
+                self.assertIsNotNone(full.window(), full.said())
+                empty.signal(signal.SIGTERM)
+                time.sleep(gap)
+                full.signal(signal.SIGTERM)
+                self.assertEqual((empty.end(), full.end()), (0, 0), empty.said() + full.said())
+                self.assertIn("Saved nothing (the text was empty).", empty.out.splitlines(), empty.said())
+                self.assertEqual(full.saved()[1], f"gap {gap}")
+        # Two texts that begin alike, closed together while their plain
+        # names are taken: each save takes a number, and each run names its own.
+        with self.subTest("two texts that begin alike"):
+            home = work("same")
+            os.makedirs(home)
+            write(work("one.txt"), "Same1 from one")
+            write(work("two.txt"), "Same1 from two")
+            one, two = Run("one", home, work("one.txt")), Run("two", home, work("two.txt"))
+            self.assertIsNotNone(one.window(), one.said())
+            self.assertIsNotNone(two.window(), two.said())
+            take_names(home, "Same1")
+            one.signal(signal.SIGTERM)
+            two.signal(signal.SIGTERM)
+            self.assertEqual((one.end(), two.end()), (0, 0), one.said() + two.said())
+            for run, text in ((one, "Same1 from one"), (two, "Same1 from two")):
+                path, saved = run.saved()
+                self.assertRegex(path, r"/Same1_[0-9_]*_[23]\.txt$")
+                self.assertEqual(saved, text)
+
+    def test_a_killed_runs_window_saves_when_closed_after_later_runs(self):
+        home = work("orphaned")
+        runtime = os.environ["XDG_RUNTIME_DIR"]
+        first, killed = Run("first", home), Run("killed", home)
+        first_window, orphan = first.window(), killed.window()
+        self.assertIsNotNone(first_window, first.said())
+        self.assertIsNotNone(orphan, killed.said())
+        type_into(orphan, "orphan note")
+        killed.signal(signal.SIGKILL)
+        killed.process.wait()
+        left = [name for name in os.listdir(runtime) if name.startswith(f"talvrin-run.{killed.process.pid}.")]
+        self.assertEqual(len(left), 1, os.listdir(runtime))
+        # A later run starts and ends while the orphan's window is open: the
+        # link that the orphan saves through stays.
+        later = self.run_and_close("later", home, typed="later note")
+        self.assertEqual(later.saved()[1], "later note")
+        self.assertIn(left[0], os.listdir(runtime), "a later run removed the directory of a window still open")
+        with open(os.path.join(runtime, left[0], "program.pid")) as record:
+            orphan_program = int(record.read())
+        press(orphan, "Escape")
+        self.assertTrue(waited(lambda: not os.path.exists(f"/proc/{orphan_program}"), 30),
+                        "the orphan window's program did not end")
+        self.assertEqual([read(os.path.join(home, name)) for name in os.listdir(home) if name.startswith("orpha_")],
+                         ["orphan note"], "the orphan window did not save into its home")
+        # Two windows open, one run sent SIGTERM: only its window closes.
+        second = Run("second", home)
+        second_window = second.window()
+        self.assertIsNotNone(second_window, second.said())
+        self.assertNotIn(left[0], os.listdir(runtime), "a later run left what the killed run and its window left")
+        type_into(first_window, "first note")
+        type_into(second_window, "second note")
+        first.signal(signal.SIGTERM)
+        self.assertEqual(first.end(), 0, first.said())
+        self.assertEqual(first.saved()[1], "first note")
+        self.assertIsNotNone(window_of(second.process.pid), "closing the first window closed the second")
+        type_into(second_window, " and more")
+        press(second_window, "Escape")
+        self.assertEqual(second.end(), 0, second.said())
+        self.assertEqual(second.saved()[1], "second note and more")
+        self.assertEqual(os.listdir(runtime), [], "the runs left their directories")
+        # No run stopped the prefix's Wine server under another's window, and
+        # once the last has gone, the server ends by itself.
+        self.assertTrue(waited(lambda: not prefix_server(), 20), "the run prefix's Wine server still ran 20 s later")
+
+
+# ---- Signals and the display ----
+
+class Signals(RunCommandCase):
+    def test_a_signal_closes_the_window_as_its_close_box_does(self):
+        # Each row: what it is, and how the signal is sent to the run.
+        cases = [
+            ("its terminal closes", lambda run: os.killpg(run.process.pid, signal.SIGHUP)),
+            ("SIGTERM", lambda run: run.signal(signal.SIGTERM)),
+            ("Ctrl+C twice", lambda run: (os.killpg(run.process.pid, signal.SIGINT), time.sleep(0.05),
+                                          os.killpg(run.process.pid, signal.SIGINT))),
+        ]
+        for what, send in cases:
+            with self.subTest(what):
+                run = Run("signalled", work("home-signalled"))
+                window = run.window()
+                self.assertIsNotNone(window, run.said())
+                type_into(window, "signalled note")
+                send(run)
+                self.assertEqual(run.end(), 0, run.said())
+                self.assertEqual(run.saved()[1], "signalled note")
+                self.assertEqual(run.err.splitlines(), ["run.sh: closing the window, which saves its text"])
+                self.assertIsNone(window_of(run.process.pid))
+
+    def test_ctrl_c_in_a_real_terminal_closes_and_saves(self):
+        home = work("home-ctrl-c")
+        write(work("in-a-terminal.sh"),
+              f"TALVRIN_HOME='{home}' bash '{ROOT}/scripts/run.sh' >'{work('ctrl-c.out')}' 2>'{work('ctrl-c.err')}'\n"
+              f"echo $? >'{work('ctrl-c.code')}'\nsleep 60\n")
+        subprocess.run(terminal("new-session", "-d", "-x", "120", "-y", "30", "bash", work("in-a-terminal.sh")),
+                       check=True)
+        pane = output(terminal("display", "-p", "#{pane_pid}")).strip()
+        run = found(lambda: output(["pgrep", "-P", pane, "-x", "python3"]).strip(), 30)
+        self.assertIsNotNone(run, "the run did not start in the terminal")
+        window = found(lambda: window_of(run), 90)
+        self.assertIsNotNone(window, "the run in a terminal showed no window: " + read(work("ctrl-c.err")))
+        type_into(window, "interrupted note")
+        subprocess.run(terminal("send-keys", "C-c"), check=True)
+        self.assertTrue(waited(lambda: os.path.exists(work("ctrl-c.code")) and read(work("ctrl-c.code")).strip(), 30))
+        self.assertEqual(read(work("ctrl-c.code")).strip(), "0", read(work("ctrl-c.err")))
+        saved = [line[7:] for line in read(work("ctrl-c.out")).splitlines() if line.startswith("Saved: ")]
+        self.assertEqual([read(path) for path in saved], ["interrupted note"], read(work("ctrl-c.out")))
+        subprocess.run(terminal("kill-server"), stderr=subprocess.DEVNULL)
+
+    def test_a_display_taken_away_is_said_in_one_line_with_wines_words(self):
+        display, xvfb = start_display()
+        run = Run("lost", work("home-lost"), DISPLAY=display)
+        # The test's own keys and searches go to that display meanwhile.
+        os.environ["DISPLAY"] = display
+        try:
+            window = run.window()
+            self.assertIsNotNone(window, run.said())
+            type_into(window, "lost note")
+        finally:
+            os.environ["DISPLAY"] = DISPLAY
+            xvfb.terminate()
+            xvfb.wait()
+        self.assertEqual(run.end(), 1, run.said())
+        self.assertEqual(run.err.splitlines(), [
+            "run.sh: Talvrin ended without its window's close, and its text was not saved: "
+            f"X connection to {display} broken (explicit kill or server shutdown)."])
+        self.assertNotIn("Saved", run.out)
+
+
+# ---- Runs that build a fresh tree together ----
+
+class Build(RunCommandCase):
+    def test_runs_started_together_build_in_turn(self):
+        fresh = work("fresh-build")
+        environ = dict(TALVRIN_BUILD=fresh)
+        first = Run("first", work("together"), **environ)
+        self.assertTrue(waited(lambda: "Building" in first.out or first.process.poll() is not None, 60), first.said())
+        # Two more, while the first builds: both wait for their turn. The
+        # last is stopped while it waits: it says that no window was open,
+        # and builds nothing.
+        second, stopped = Run("second", work("together"), **environ), Run("stopped", work("together"), **environ)
+        for run in (second, stopped):
+            self.assertTrue(waited(lambda: "Waiting for another run" in run.out or run.process.poll() is not None,
+                                   60), run.said())
+            self.assertEqual(run.out.splitlines(), [f"Waiting for another run to finish building in {fresh}"])
+        stopped.signal(signal.SIGTERM)
+        self.assertEqual(stopped.end(), 1, stopped.said())
+        self.assertEqual(stopped.err.splitlines(),
+                         ["run.sh: stopped before the window opened: no window was open, and nothing was lost."])
+        self.assertEqual(stopped.out.splitlines(), [f"Waiting for another run to finish building in {fresh}"])
+        for run in (first, second):
+            self.assertIsNotNone(run.window(), run.said())
+            run.signal(signal.SIGTERM)
+        for run in (first, second):
+            self.assertEqual(run.end(), 0, run.said())
+            self.assertIn("Saved nothing (the text was empty).", run.out.splitlines())
+        # The second, which waited, found the tree built: Ninja ran the link
+        # of talvrin.exe once. Each line of its log: start, end, time stamp,
+        # target, hash.
+        built = [line.split("\t")[3] for line in read(os.path.join(fresh, ".ninja_log")).splitlines()[1:]]
+        self.assertEqual(built.count("bin/talvrin.exe"), 1, built)
+
+def prefix_server():
+    """Whether a Wine server runs for the run prefix."""
+    for pid in output(["pgrep", "-x", "wineserver"]).split() + output(["pgrep", "-x", "wineserver64"]).split():
+        try:
+            with open(f"/proc/{pid}/environ", "rb") as environ:
+                if f"WINEPREFIX={PREFIX}".encode() in environ.read().split(b"\0"):
+                    return True
+        except OSError:
+            pass
+    return False
+
+
+# ---- Full disks (root) ----
+
+class FullDisk(RunCommandCase):
+    @classmethod
+    def setUpClass(cls):
+        if os.geteuid() != 0:
+            raise unittest.SkipTest("mounting a tmpfs needs root")
+
+    def mount(self, name, size):
+        path = work(name)
+        os.makedirs(path)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", path], check=True)
+        return path
+
+    def test_a_home_too_full_for_the_program_is_refused(self):
+        home = self.mount("mnt-full", "16k")
+        subprocess.run(["dd", "if=/dev/zero", f"of={home}/filler", "bs=1k", "count=64"], stderr=subprocess.DEVNULL)
+        run = self.expect_refusal("full", home)
+        self.assertEqual(run.err.splitlines()[-1], f"run.sh: {home} cannot hold your notes: talvrin.exe cannot be "
+                                                   "copied into it (No space left on device).")
+
+    def test_a_save_onto_a_full_disk_is_said_as_lost_with_what_it_left(self):
+        long = "".join("Long note, line %05d\r\n" % i for i in range(5000))
+        write(work("long.txt"), long)
+        write(work("short.txt"), "Short text")
+        # Each row: what it is, the text, whether the disk is filled once the
+        # window is open, and what the run says.
+        cases = [
+            ("full midway", "long.txt", False, rf"^Saved nothing whole: only (\d+) of the text's {len(long)} bytes went into "
+                                               r"(.*/Long _\d{8}_\d{6}\.txt) \(the disk is full, say\), and the "
+                                               r"window's text was lost\.$"),
+            ("full before the first byte", "short.txt", True, r"^Saved nothing whole: none of the text's 10 bytes went "
+                                                              r"into (.*/Short_\d{8}_\d{6}\.txt), which is left empty "
+                                                              r"\(the disk is full, say\), and the window's text was "
+                                                              r"lost\.$"),
+        ]
+        for number, (what, text, fill, said) in enumerate(cases):
+            with self.subTest(what):
+                home = self.mount(f"mnt-part-{number}", "64k")
+                run = Run("part", home, work(text))
+                window = run.window()
+                self.assertIsNotNone(window, run.said())
+                if fill:
+                    subprocess.run(["dd", "if=/dev/zero", f"of={home}/filler", "bs=1k", "count=64"],
+                                   stderr=subprocess.DEVNULL)
+                press(window, "Escape")
+                self.assertTrue(dismiss_box(), "a save onto a full disk showed no failure box")
+                self.assertEqual(run.end(), 3, run.said())
+                lines = [line for line in run.out.splitlines() if line.startswith("Saved")]
+                self.assertEqual(len(lines), 1, run.said())
+                self.assertRegex(lines[0], said)
+                match = re.match(said, lines[0])
+                path = match.group(match.lastindex)
+                self.assertEqual(os.path.getsize(path), int(match.group(1)) if match.lastindex == 2 else 0)
+
+
+if __name__ == "__main__":
+    result = unittest.main(exit=False, verbosity=2).result
+    if result.testsRun and len(result.skipped) == result.testsRun:
+        sys.exit(SKIPPED)
+    sys.exit(0 if result.wasSuccessful() else 1)

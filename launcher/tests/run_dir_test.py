@@ -1,0 +1,71 @@
+#!/usr/bin/env python3
+"""A run's own directory: which of those that runs left a later run
+removes, and where a run's directory goes when XDG_RUNTIME_DIR cannot
+take it."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import run_dir  # noqa: E402
+
+LIVE, DEAD, PROGRAM = 100, 200, 300
+
+# Each row: what it is, the entry's name, whether it is a real directory
+# and this user's, the program's process id that it recorded, the
+# processes alive, and whether a later run removes it.
+CASES = [
+    ("a run still alive", f"talvrin-run.{LIVE}.k3x_9q", True, True, PROGRAM, {LIVE, PROGRAM}, False),
+    ("a run killed before it started its program", f"talvrin-run.{DEAD}.k3x_9q", True, True, None, set(), True),
+    ("a run killed whose window is still open", f"talvrin-run.{DEAD}.k3x_9q", True, True, PROGRAM, {PROGRAM},
+     False),
+    ("a run killed whose window has closed since", f"talvrin-run.{DEAD}.k3x_9q", True, True, PROGRAM, set(), True),
+    ("another user's", f"talvrin-run.{DEAD}.k3x_9q", True, False, None, set(), False),
+    ("a link", f"talvrin-run.{DEAD}.k3x_9q", False, True, None, set(), False),
+    ("another name", f"talvrin-notes.{DEAD}.k3x_9q", True, True, None, set(), False),
+    ("no process id", "talvrin-run.x.k3x_9q", True, True, None, set(), False),
+]
+
+
+class Sweep(unittest.TestCase):
+    def test_only_what_an_ended_run_and_its_ended_program_left_is_removed(self):
+        for what, name, real, owned, recorded, alive, removed in CASES:
+            with self.subTest(what):
+                self.assertEqual(run_dir.removable(name, real, owned, alive.__contains__, recorded), removed)
+
+    def test_a_sweep_removes_what_ended_runs_left_and_keeps_what_a_window_still_uses(self):
+        ended = subprocess.Popen(["true"])
+        ended.wait()
+        with tempfile.TemporaryDirectory() as base:
+            def left(run, program):
+                directory = tempfile.mkdtemp(prefix=f"talvrin-run.{run}.", dir=base)
+                if program is not None:
+                    with open(os.path.join(directory, run_dir.PROGRAM_ID), "w") as file:
+                        file.write(f"{program}\n")
+                return os.path.basename(directory)
+            kept = {left(os.getpid(), None), left(ended.pid, os.getpid())}
+            left(ended.pid, None)
+            left(ended.pid, ended.pid)
+            run_dir.sweep(base)
+            self.assertEqual(set(os.listdir(base)), kept)
+
+
+class Make(unittest.TestCase):
+    def test_a_runtime_directory_that_cannot_be_used_falls_back_and_then_is_refused_in_words(self):
+        with tempfile.TemporaryDirectory() as work:
+            open(f"{work}/a-file", "w").close()
+            made, refusal = run_dir.make({"XDG_RUNTIME_DIR": f"{work}/a-file"}, fallback=work)
+            self.assertIsNone(refusal)
+            self.assertEqual(os.path.dirname(made), work)
+            self.assertTrue(os.path.basename(made).startswith(f"talvrin-run.{os.getpid()}."))
+            made, refusal = run_dir.make({"XDG_RUNTIME_DIR": "/run/what?"}, fallback=f"{work}/a-file")
+            self.assertIsNone(made)
+            self.assertEqual(refusal, "no directory can hold this run's own files: XDG_RUNTIME_DIR (Windows cannot "
+                                      "name it, or its path is longer than 64), nor "
+                                      f"{work}/a-file (Not a directory)")
+
+
+if __name__ == "__main__":
+    unittest.main()
