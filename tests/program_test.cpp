@@ -13,6 +13,36 @@ std::wstring Quoted(const std::wstring& path)
     return L"\"" + path + L"\"";
 }
 
+// Types a line into a started program and waits until the control has it.
+bool TypeIntoProgram(Program& program, const std::wstring& text)
+{
+    if (!program.Activate())
+        return false;
+    TypeText(text);
+    return WaitFor([&] { return program.Text() == text; });
+}
+
+// The program ends with 0, leaving one save beside it that holds these
+// bytes.
+::testing::AssertionResult SavedOnce(Program& program, const std::string& bytes)
+{
+    DWORD code = program.WaitForExit();
+    if (code != 0)
+        return ::testing::AssertionFailure() << "the program ended with 0x" << std::hex << code;
+    std::vector<std::wstring> saves = program.Saves();
+    if (saves.size() != 1)
+        return ::testing::AssertionFailure() << saves.size() << " saves";
+    std::string saved = ReadBytes(program.Dir() + saves[0]);
+    if (saved == bytes)
+        return ::testing::AssertionSuccess();
+    size_t at = 0;
+    while (at < saved.size() && at < bytes.size() && saved[at] == bytes[at])
+        ++at;
+    return ::testing::AssertionFailure() << Utf8(saves[0]) << " holds " << saved.size() << " bytes, not "
+                                         << bytes.size() << "; from byte " << at << " on: "
+                                         << Hex(saved.substr(at, 16)) << ", not " << Hex(bytes.substr(at, 16));
+}
+
 TEST(TypicalRun, EditedTextIsSavedBesideTheExecutableOnEsc)
 {
     TempDir inputDir;
@@ -51,10 +81,7 @@ TEST(TypicalRun, ALoadedTextThatBeginsARunWithACombiningMarkIsShownAndSavedByteF
         ASSERT_TRUE(program.Start(Quoted(inputDir.Path() + L"marks.txt"))) << Hex(bytes);
         EXPECT_EQ(program.Text(), text) << Hex(bytes);
         PostMessageW(program.Window(), WM_CLOSE, 0, 0);
-        EXPECT_EQ(program.WaitForExit(), 0u) << Hex(bytes);
-        std::vector<std::wstring> saves = program.Saves();
-        ASSERT_EQ(saves.size(), 1u) << Hex(bytes);
-        EXPECT_EQ(Hex(ReadBytes(program.Dir() + saves[0])), Hex(bytes));
+        EXPECT_TRUE(SavedOnce(program, bytes)) << Hex(bytes);
     }
 }
 
@@ -85,41 +112,6 @@ TEST(TypicalRun, ALoadedTextIsSavedUnderTheNameThatItsFirstCharactersMake)
         EXPECT_EQ(saves[0].compare(0, wcslen(c.nameStart), c.nameStart), 0) << Utf8(saves[0]);
         EXPECT_TRUE(Contains(SaveNamesBetween(Utf16(c.text).c_str(), before, after), saves[0])) << Utf8(saves[0]);
         EXPECT_EQ(ReadBytes(program.Dir() + saves[0]), c.text);
-    }
-}
-
-// Types a line into a started program and waits until the control has it.
-bool TypeIntoProgram(Program& program, const std::wstring& text)
-{
-    if (!program.Activate())
-        return false;
-    TypeText(text);
-    return WaitFor([&] { return program.Text() == text; });
-}
-
-struct CloseWay {
-    const char* name;
-    void (*close)(HWND window);
-};
-
-TEST(Closing, EveryWayOfClosingSavesWithoutAsking)
-{
-    const CloseWay ways[] = {
-        { "Esc", [](HWND) { PressKey(VK_ESCAPE); } },
-        { "Shift+Esc", [](HWND) { PressKeys({ VK_SHIFT }, VK_ESCAPE); } },
-        { "Alt+F4", [](HWND) { PressKeys({ VK_MENU }, VK_F4); } },
-        { "Close on the window menu", [](HWND window) { PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0); } },
-        { "WM_CLOSE", [](HWND window) { PostMessageW(window, WM_CLOSE, 0, 0); } },
-    };
-    for (const CloseWay& way : ways) {
-        Program program;
-        ASSERT_TRUE(program.Start()) << way.name;
-        ASSERT_TRUE(TypeIntoProgram(program, L"closed by key")) << way.name;
-        way.close(program.Window());
-        EXPECT_EQ(program.WaitForExit(), 0u) << way.name;
-        std::vector<std::wstring> saves = program.Saves();
-        ASSERT_EQ(saves.size(), 1u) << way.name;
-        EXPECT_EQ(ReadBytes(program.Dir() + saves[0]), "closed by key") << way.name;
     }
 }
 
@@ -156,38 +148,6 @@ TEST(Closing, KeysThatAreNotAnEscGoingDownLeaveTheWindowOpen)
     }
 }
 
-TEST(Closing, AQuitMessageFromOutsideSavesAndEndsWithZero)
-{
-    Program program;
-    ASSERT_TRUE(program.Start());
-    ASSERT_TRUE(TypeIntoProgram(program, L"told to quit"));
-    DWORD thread = GetWindowThreadProcessId(program.Window(), nullptr);
-    ASSERT_TRUE(PostThreadMessageW(thread, WM_QUIT, 5, 0));
-    EXPECT_EQ(program.WaitForExit(), 0u);
-    std::vector<std::wstring> saves = program.Saves();
-    ASSERT_EQ(saves.size(), 1u);
-    EXPECT_EQ(ReadBytes(program.Dir() + saves[0]), "told to quit");
-}
-
-// Another program sends or posts WM_DESTROY itself: the window is still
-// there afterwards, and the program destroys it as it ends.
-TEST(Closing, AWmDestroyFromOutsideSavesOnceAndEndsWithZero)
-{
-    for (bool sent : { true, false }) {
-        Program program;
-        ASSERT_TRUE(program.Start()) << sent;
-        ASSERT_TRUE(TypeIntoProgram(program, L"destroyed from outside")) << sent;
-        if (sent)
-            SendMessageTimeoutW(program.Window(), WM_DESTROY, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
-        else
-            PostMessageW(program.Window(), WM_DESTROY, 0, 0);
-        EXPECT_EQ(program.WaitForExit(), 0u) << sent;
-        std::vector<std::wstring> saves = program.Saves();
-        ASSERT_EQ(saves.size(), 1u) << sent;
-        EXPECT_EQ(ReadBytes(program.Dir() + saves[0]), "destroyed from outside") << sent;
-    }
-}
-
 bool WaitForGuiState(const Program& program, DWORD state)
 {
     return WaitFor([&] { return (program.GuiState() & state) != 0; });
@@ -206,22 +166,50 @@ void SendClose(const Program& program)
     SendMessageTimeoutW(program.Window(), WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
 }
 
-struct ModalLoopCase {
+void PostClose(const Program& program)
+{
+    PostMessageW(program.Window(), WM_CLOSE, 0, 0);
+}
+
+void AltF4(const Program&)
+{
+    PressKeys({ VK_MENU }, VK_F4);
+}
+
+struct CloseCase {
     const char* name;
-    void (*enter)(const Program& program); // starts a system modal loop
-    DWORD state;                           // the GUI_ flag while it runs
-    void (*close)(const Program& program); // closes the window inside it
+    void (*enter)(const Program& program); // starts a system modal loop first, when not null
+    DWORD state;                           // the GUI_ flag while that loop runs
+    void (*close)(const Program& program); // closes the window
 };
 
-// The system's modal loops for moving, sizing and menus can take the quit
-// message that the closing posts; the program still ends.
-TEST(Closing, ACloseInsideASystemModalLoopSavesOnceAndEndsWithZero)
+// Every way of closing saves the text once, without asking, and the
+// program ends with 0: the user's keys and menus, messages from outside,
+// and a close inside one of the system's modal loops for moving, sizing
+// and menus, which can take the quit message that the closing posts.
+TEST(Closing, EveryCloseSavesOnceWithoutAskingAndEndsWithZero)
 {
-    const ModalLoopCase cases[] = {
+    const CloseCase cases[] = {
+        { "Esc", nullptr, 0, [](const Program&) { PressKey(VK_ESCAPE); } },
+        { "Shift+Esc", nullptr, 0, [](const Program&) { PressKeys({ VK_SHIFT }, VK_ESCAPE); } },
+        { "Alt+F4", nullptr, 0, AltF4 },
+        { "Close on the window menu", nullptr, 0,
+          [](const Program& p) { PostMessageW(p.Window(), WM_SYSCOMMAND, SC_CLOSE, 0); } },
+        { "WM_CLOSE", nullptr, 0, PostClose },
+        { "a quit message posted from outside", nullptr, 0,
+          [](const Program& p) { PostThreadMessageW(GetWindowThreadProcessId(p.Window(), nullptr), WM_QUIT, 5, 0); } },
+        // The window is still there afterwards, and the program destroys it
+        // as it ends.
+        { "WM_DESTROY sent from outside", nullptr, 0,
+          [](const Program& p) {
+              SendMessageTimeoutW(p.Window(), WM_DESTROY, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+          } },
+        { "WM_DESTROY posted from outside", nullptr, 0,
+          [](const Program& p) { PostMessageW(p.Window(), WM_DESTROY, 0, 0); } },
         { "Alt+Space, M (keyboard move), Alt+F4", [](const Program& p) { PickFromWindowMenu(p, 'M'); },
-          GUI_INMOVESIZE, [](const Program&) { PressKeys({ VK_MENU }, VK_F4); } },
+          GUI_INMOVESIZE, AltF4 },
         { "Alt+Space, S (keyboard size), Alt+F4", [](const Program& p) { PickFromWindowMenu(p, 'S'); },
-          GUI_INMOVESIZE, [](const Program&) { PressKeys({ VK_MENU }, VK_F4); } },
+          GUI_INMOVESIZE, AltF4 },
         { "the window menu open, WM_CLOSE sent",
           [](const Program& p) { PostMessageW(p.Window(), WM_SYSCOMMAND, SC_KEYMENU, VK_SPACE); }, GUI_INMENUMODE,
           SendClose },
@@ -234,20 +222,18 @@ TEST(Closing, ACloseInsideASystemModalLoopSavesOnceAndEndsWithZero)
           [](const Program& p) { PostMessageW(p.Edit(), WM_CONTEXTMENU, WPARAM(p.Edit()), MAKELPARAM(-1, -1)); },
           GUI_INMENUMODE, SendClose },
         { "a move loop running, WM_CLOSE posted",
-          [](const Program& p) { PostMessageW(p.Window(), WM_SYSCOMMAND, SC_MOVE, 0); }, GUI_INMOVESIZE,
-          [](const Program& p) { PostMessageW(p.Window(), WM_CLOSE, 0, 0); } },
+          [](const Program& p) { PostMessageW(p.Window(), WM_SYSCOMMAND, SC_MOVE, 0); }, GUI_INMOVESIZE, PostClose },
     };
-    for (const ModalLoopCase& c : cases) {
+    for (const CloseCase& c : cases) {
         Program program;
         ASSERT_TRUE(program.Start()) << c.name;
-        ASSERT_TRUE(TypeIntoProgram(program, L"closed in a loop")) << c.name;
-        c.enter(program);
-        ASSERT_TRUE(WaitForGuiState(program, c.state)) << c.name << ": the loop did not start";
+        ASSERT_TRUE(TypeIntoProgram(program, L"closed")) << c.name;
+        if (c.enter != nullptr) {
+            c.enter(program);
+            ASSERT_TRUE(WaitForGuiState(program, c.state)) << c.name << ": the loop did not start";
+        }
         c.close(program);
-        EXPECT_EQ(program.WaitForExit(10000), 0u) << c.name;
-        std::vector<std::wstring> saves = program.Saves();
-        ASSERT_EQ(saves.size(), 1u) << c.name;
-        EXPECT_EQ(ReadBytes(program.Dir() + saves[0]), "closed in a loop") << c.name;
+        EXPECT_TRUE(SavedOnce(program, "closed")) << c.name;
     }
 }
 
@@ -314,12 +300,9 @@ TEST(CommandLine, TheFirstArgumentIsTheFileToLoad)
         EXPECT_EQ(program.Text(), content) << c.name;
 
         PostMessageW(program.Window(), WM_CLOSE, 0, 0);
-        EXPECT_EQ(program.WaitForExit(), 0u) << c.name;
         // The save goes beside the executable, never to the working
         // directory, and the loaded file is left as it was.
-        std::vector<std::wstring> saves = program.Saves();
-        ASSERT_EQ(saves.size(), 1u) << c.name;
-        EXPECT_EQ(ReadBytes(program.Dir() + saves[0]), Utf8(content)) << c.name;
+        EXPECT_TRUE(SavedOnce(program, Utf8(content))) << c.name;
         EXPECT_EQ(FileNames(inputDir.Path()).size(), 2u) << c.name;
         EXPECT_EQ(ReadBytes(inputDir.Path() + c.fileName), Utf8(content)) << c.name;
     }
@@ -590,15 +573,12 @@ TEST(SessionEnd, TheProgramSavesAndEndsAsOnAnyClose)
         SendMessageTimeoutW(program.Window(), WM_QUERYENDSESSION, 0, c.reason, SMTO_ABORTIFHUNG, 10000, &answer);
         EXPECT_NE(answer, 0u) << c.name << ": the session may end";
         SendMessageTimeoutW(program.Window(), WM_ENDSESSION, TRUE, c.reason, SMTO_ABORTIFHUNG, 10000, &answer);
-        EXPECT_EQ(program.WaitForExit(), 0u) << c.name;
-
-        std::vector<std::wstring> saves = program.Saves();
         if (c.text.empty()) {
-            EXPECT_TRUE(saves.empty()) << c.name;
-            continue;
+            EXPECT_EQ(program.WaitForExit(), 0u) << c.name;
+            EXPECT_TRUE(program.Saves().empty()) << c.name;
+        } else {
+            EXPECT_TRUE(SavedOnce(program, Utf8(c.text))) << c.name;
         }
-        ASSERT_EQ(saves.size(), 1u) << c.name;
-        EXPECT_EQ(ReadBytes(program.Dir() + saves[0]), Utf8(c.text)) << c.name;
     }
 }
 
@@ -636,10 +616,7 @@ TEST(LargeText, ALoadedFileOver40000CharactersStillTakesTyping)
     TypeText(L"abc");
     ASSERT_TRUE(WaitFor([&] { return program.Text() == text + L"abc"; }));
     PressKey(VK_ESCAPE);
-    EXPECT_EQ(program.WaitForExit(), 0u);
-    std::vector<std::wstring> saves = program.Saves();
-    ASSERT_EQ(saves.size(), 1u);
-    EXPECT_TRUE(ReadBytes(program.Dir() + saves[0]) == Utf8(text + L"abc"));
+    EXPECT_TRUE(SavedOnce(program, Utf8(text + L"abc")));
 }
 
 bool PutOnClipboard(const std::wstring& text)
@@ -670,10 +647,7 @@ TEST(LargeText, APasteOver40000CharactersArrivesWhole)
     PressKeys({ VK_CONTROL }, 'V');
     ASSERT_TRUE(WaitFor([&] { return program.Text().size() == text.size(); }));
     PressKey(VK_ESCAPE);
-    EXPECT_EQ(program.WaitForExit(), 0u);
-    std::vector<std::wstring> saves = program.Saves();
-    ASSERT_EQ(saves.size(), 1u);
-    EXPECT_TRUE(ReadBytes(program.Dir() + saves[0]) == Utf8(text));
+    EXPECT_TRUE(SavedOnce(program, Utf8(text)));
 }
 
 TEST(Instances, TwoClosedInTheSameSecondWithTheSameStartLeaveTwoFiles)
