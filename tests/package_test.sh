@@ -56,6 +56,20 @@ for line in "${lines[@]}"; do
     [ "$(echo "$quoted" | tail -n 1)" -gt "${english:-0}" ] 2>/dev/null ||
         fail "the English part of README.txt does not quote \"$line\" as a line of its own"
 done
+# The first screen of each half, the 45 lines after its title, says what
+# keeps a note safe: a fact a row, and how each half says it.
+text=$(tr -d '\r' <"$readme")
+halves=("$(sed -n '3,47p' <<<"$text")" "$(sed -n "$((english + 1)),$((english + 45))p" <<<"$text")")
+while IFS='|' read -r fact japanese english_words; do
+    grep -qE "$japanese" <<<"${halves[0]}" || fail "the first screen of the Japanese half does not say $fact"
+    grep -qE "$english_words" <<<"${halves[1]}" || fail "the first screen of the English half does not say $fact"
+done <<'FACTS'
+that the zip is extracted first|zip は.*展開|Extract the zip
+where notes go|talvrin\.exe と同じフォルダー|same folder as talvrin\.exe
+that Esc closes|Esc キーでも閉じ|Esc key closes
+that nothing is saved until the window is closed|閉じるまでは.*保存されません|Nothing is saved until the window is closed
+that the failure box means the text is lost|保存エラー.*失われ|保存エラー.*lost
+FACTS
 grep -q "certutil -hashfile $zip SHA256" "$readme" || fail "README.txt does not check this zip"
 ! grep -q '@VERSION@' "$readme" || fail "README.txt still holds @VERSION@"
 grep -q 'MIT License' "$readme" || fail "README.txt does not name the licence"
