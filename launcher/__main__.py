@@ -145,8 +145,9 @@ def main():
                 pass
 
         log = save_trace.read_lines(os.path.join(directory, run_dir.TRACE))
-        said, status = outcome.report(save_trace.read_save(log, run_dir.folder(directory)), program.returncode,
-                                      save_trace.wine_words(log), home, before, notes_home.saves(home))
+        save = save_trace.read_save(log, save_trace.program_folder(log, program_path))
+        said, status = outcome.report(save, program.returncode, save_trace.wine_words(log), home, before,
+                                      notes_home.saves(home))
         for stream, line in said:
             say(line, stream)
         return status

@@ -5,6 +5,7 @@ its Wine trace shows it; it says so when the save failed and the text
 was lost, and when it cannot tell.
 """
 import enum
+import os
 import signal
 
 import program_rules
@@ -56,7 +57,7 @@ def said_of_save(save, home, before, after):
             lines.append(f"Nothing is new in {shown(home)} since the window opened: its text was empty, "
                          "or its save failed.")
         return lines, Status.CANNOT_TELL
-    path = shown(f"{home}/{save.name}")
+    path = shown(os.path.join(home, save.name))
     if save.saved():
         if save.name in after:
             return [f"Saved: {path}"], Status.SAVED

@@ -124,8 +124,3 @@ def link(directory, home, opened):
 
 def remove(directory):
     shutil.rmtree(directory, ignore_errors=True)
-
-
-def folder(directory):
-    """The folder that the program saves into, as Windows sees it."""
-    return windows_names.windows_path(os.path.join(directory, NOTES)) + "\\"

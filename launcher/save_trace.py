@@ -11,14 +11,22 @@ one write of the whole text. Its last such try is the one that counts.
 
 The program runs from the run's own short link to the notes directory,
 so the folder's name, and the save's, are short enough that Wine never
-cuts them in its trace.
+cuts them in its trace. Wine names that folder as the link's path, but
+when the link leads to the root of one of its drives (the notes
+directory is / itself, drive Z:, or the prefix's drive_c), it names it as
+that drive's root: the trace says which, as it finds the program's drive.
 """
 import re
 from dataclasses import dataclass
 from typing import Optional
 
+import windows_names
+
 THREAD = r"^([0-9a-f]+):trace:file:"
 TRACED = re.compile(r"^[0-9a-f]+:trace:")
+QUOTED = r'"((?:[^"\\]|\\.)*)"'
+DRIVE = re.compile(THREAD + r"find_drive_rootA " + QUOTED + r" -> drive ([A-Za-z]):, root=" + QUOTED + r", name="
+                   + QUOTED + r"$")
 CREATE = re.compile(THREAD + r'NtCreateFile .*? access=([0-9a-f]+) name=L"((?:[^"\\]|\\.)*)"(\.\.\.)? .*? disp=(\d+) ')
 RETURNED = re.compile(THREAD + r"CreateFileW returning ([0-9A-Fa-f]+)$")
 WRITE = re.compile(THREAD + r"NtWriteFile \((0x[0-9a-f]+),(?:[^,]*,){5}(0x[0-9a-f]+),")
@@ -79,6 +87,19 @@ def decode(traced):
             i += 1
     raw = b"".join(unit.to_bytes(2, "little") for unit in units)
     return raw.decode("utf-16-le", errors="surrogatepass")
+
+
+def program_folder(lines, program):
+    """The folder that the program at the Linux path PROGRAM saves into, as
+    Windows names it, with its final backslash: as Wine found the
+    program's drive in the trace's lines, or Z: and the path when the
+    trace does not say."""
+    for line in lines:
+        found = DRIVE.search(line.rstrip("\n"))
+        if found and found.group(2) == program:
+            path = found.group(3).upper() + ":" + found.group(5).replace("/", "\\")
+            return path[:path.rindex("\\") + 1]
+    return windows_names.windows_path(program[:program.rindex("/") + 1])
 
 
 def read_save(lines, folder):

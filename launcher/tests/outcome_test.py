@@ -85,6 +85,9 @@ class Reports(unittest.TestCase):
             with self.subTest(what):
                 self.assertEqual(outcome.report(traced, returncode, wine_said, HOME, before, after), (lines, status))
 
+    def test_the_root_as_home_is_named_with_one_slash(self):
+        self.assertEqual(outcome.report(save(), 0, [], "/", set(), {NAME}), ([out(f"Saved: /{NAME}")], Status.SAVED))
+
     def test_a_home_that_would_break_the_line_is_said_quoted(self):
         self.assertEqual(outcome.report(save(), 0, [], "/home/u/a\nline", set(), {NAME}),
                          ([out(f"Saved: $'/home/u/a\\nline/{NAME}'")], Status.SAVED))

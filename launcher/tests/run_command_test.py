@@ -322,6 +322,9 @@ class Saves(RunCommandCase):
              "typed note", work(longest)),
             ("a home inside the run prefix's drive C:", os.path.join(PREFIX, "drive_c", "talvrin-test"), [],
              "drive C", "drive C", os.path.join(PREFIX, "drive_c", "talvrin-test")),
+            # Wine names a link to one of its drives' roots as that root.
+            ("the run prefix's drive C: itself", os.path.join(PREFIX, "drive_c"), [], "drive root", "drive root",
+             os.path.join(PREFIX, "drive_c")),
             ("a FILE named as a device", work("home"), [work("in a folder", "CON")], "",
              "Loaded from a device's name", work("home")),
             ("a FILE whose name Windows cannot open", work("home"), [work("in a folder", "a\nline?.txt")], "",
@@ -339,7 +342,6 @@ class Saves(RunCommandCase):
                 self.assertEqual(os.path.dirname(path), named, run.said())
                 self.assertEqual(saved, text, run.said())
                 self.assertEqual(run.err, "")
-        shutil.rmtree(os.path.join(PREFIX, "drive_c", "talvrin-test"))
         self.assertEqual(read_bytes(work("home", "talvrin.exe")), read_bytes(os.path.join(BUILD, "bin", "talvrin.exe")),
                          "the program in the home is not the new build")
         self.assertEqual(read(work("home", "other.txt")), "someone else's")

@@ -112,6 +112,25 @@ class Traces(unittest.TestCase):
             with self.subTest(what):
                 self.assertEqual(summary(save_trace.read_save([line + "\n" for line in lines], FOLDER)), expected)
 
+    def test_the_programs_folder_is_named_as_wine_found_its_drive(self):
+        program = "/tmp/talvrin-run.4242.k3x_9q/notes/talvrin.exe"
+
+        def found(drive, root, name):
+            return (f'0024:trace:file:find_drive_rootA "{program}" -> drive {drive}:, root="{root}", '
+                    f'name="{name}"\n')
+        other = '0024:trace:file:find_drive_rootA "/work/main" -> drive Z:, root="/", name="/work/main"\n'
+        # Each row: what it is, the trace's lines, and the folder.
+        for what, lines, folder in [
+            ("through the link", [other, found("Z", "/", program)], FOLDER),
+            ("a link to /, drive Z:'s root", [found("Z", "/tmp/talvrin-run.4242.k3x_9q/notes", "/talvrin.exe")],
+             "Z:\\"),
+            ("a link to the prefix's drive_c, drive C:'s root",
+             [found("C", "/tmp/talvrin-run.4242.k3x_9q/notes", "/talvrin.exe")], "C:\\"),
+            ("a trace that does not say", [other], FOLDER),
+        ]:
+            with self.subTest(what):
+                self.assertEqual(save_trace.program_folder(lines, program), folder)
+
     def test_wines_own_words_come_once_each_without_the_trace(self):
         lost = "X connection to :7 broken (explicit kill or server shutdown)."
         lines = [READ + "\n", lost + "\n", create("0100", NAME) + "\n", lost + "\n", "\n", lost + "\n"]
