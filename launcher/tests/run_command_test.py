@@ -450,13 +450,17 @@ class Windows(RunCommandCase):
                 self.assertEqual(saved, text)
 
     def test_a_killed_runs_window_saves_when_closed_after_later_runs(self):
+        # The texts of windows left open while another is typed into come
+        # from files: the keys for one window must all have arrived before
+        # another takes the focus, and nothing outside Wine can see that.
         home = work("orphaned")
         runtime = os.environ["XDG_RUNTIME_DIR"]
-        first, killed = Run("first", home), Run("killed", home)
-        first_window, orphan = first.window(), killed.window()
-        self.assertIsNotNone(first_window, first.said())
+        for name in ("first", "orphan", "second"):
+            write(work(f"{name}.txt"), f"{name} note")
+        first, killed = Run("first", home, work("first.txt")), Run("killed", home, work("orphan.txt"))
+        orphan = killed.window()
+        self.assertIsNotNone(first.window(), first.said())
         self.assertIsNotNone(orphan, killed.said())
-        type_into(orphan, "orphan note")
         killed.signal(signal.SIGKILL)
         killed.process.wait()
         left = [name for name in os.listdir(runtime) if name.startswith(f"talvrin-run.{killed.process.pid}.")]
@@ -474,12 +478,10 @@ class Windows(RunCommandCase):
         self.assertEqual([read(os.path.join(home, name)) for name in os.listdir(home) if name.startswith("orpha_")],
                          ["orphan note"], "the orphan window did not save into its home")
         # Two windows open, one run sent SIGTERM: only its window closes.
-        second = Run("second", home)
+        second = Run("second", home, work("second.txt"))
         second_window = second.window()
         self.assertIsNotNone(second_window, second.said())
         self.assertNotIn(left[0], os.listdir(runtime), "a later run left what the killed run and its window left")
-        type_into(first_window, "first note")
-        type_into(second_window, "second note")
         first.signal(signal.SIGTERM)
         self.assertEqual(first.end(), 0, first.said())
         self.assertEqual(first.saved()[1], "first note")
