@@ -132,9 +132,9 @@ def main():
         # which names the file that its save made and what was written to
         # it, whatever other windows save into the same directory meanwhile.
         environment["WINEDEBUG"] = "-all,trace+file"
-        with open(os.path.join(directory, run_dir.TRACE), "wb") as log:
+        with open(os.path.join(directory, run_dir.TRACE), "wb") as trace:
             program = processes.start(wine + [program_path] + arguments, record=os.path.join(
-                directory, run_dir.PROGRAM_ID), env=environment, stdin=subprocess.DEVNULL, stdout=log,
+                directory, run_dir.PROGRAM_ID), env=environment, stdin=subprocess.DEVNULL, stdout=trace,
                 stderr=subprocess.STDOUT, start_new_session=True)
 
         if processes.wait_for(program) is not None:

@@ -15,6 +15,7 @@ import stat
 import tempfile
 
 import program_rules
+from terminal import shown
 
 PROGRAM = "talvrin.exe"
 KINDS = ((stat.S_ISDIR, "a directory"), (stat.S_ISLNK, "a symbolic link"), (stat.S_ISFIFO, "a pipe"),
@@ -47,12 +48,12 @@ def links_in_the_way(path):
         except FileNotFoundError:
             if not os.path.islink(here):
                 return None
-            what = f"a symbolic link to {os.readlink(here)}, which does not exist"
+            what = f"a symbolic link to {shown(os.readlink(here))}, which does not exist"
         except OSError as error:
             if error.errno != errno.ELOOP:
                 return None
             what = "a symbolic link that leads round a loop of links"
-        return f"it is {what}" if here == path else f"it lies under {here}, {what}"
+        return f"it is {what}" if here == path else f"it lies under {shown(here)}, {what}"
     return None
 
 

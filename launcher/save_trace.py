@@ -27,7 +27,7 @@ TRACED = re.compile(r"^[0-9a-f]+:trace:")
 QUOTED = r'"((?:[^"\\]|\\.)*)"'
 DRIVE = re.compile(THREAD + r"find_drive_rootA " + QUOTED + r" -> drive ([A-Za-z]):, root=" + QUOTED + r", name="
                    + QUOTED + r"$")
-CREATE = re.compile(THREAD + r'NtCreateFile .*? access=([0-9a-f]+) name=L"((?:[^"\\]|\\.)*)"(\.\.\.)? .*? disp=(\d+) ')
+CREATE = re.compile(THREAD + r"NtCreateFile .*? access=([0-9a-f]+) name=L" + QUOTED + r"(\.\.\.)? .*? disp=(\d+) ")
 RETURNED = re.compile(THREAD + r"CreateFileW returning ([0-9A-Fa-f]+)$")
 WRITE = re.compile(THREAD + r"NtWriteFile \((0x[0-9a-f]+),(?:[^,]*,){5}(0x[0-9a-f]+),")
 # The three forms of a write's result in Wine 8.0: "= SUCCESS (N)", a
