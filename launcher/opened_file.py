@@ -25,8 +25,8 @@ VERDICTS = {
     "missing": ("does not exist; Talvrin starts with an empty text.", False),
     "directory": ("is a directory, not a file; Talvrin starts with an empty text.", False),
     "special": ("is not a regular file (a pipe or a device, say); Talvrin starts with an empty text.", False),
-    "process": ("leads into /proc (as /dev/stdin does), whose files report 0 bytes or are each process's own: "
-                "Talvrin would show it empty, and it starts with an empty text.", False),
+    "process": ("lies in /proc, or leads there through a link, as /dev/stdin does: files there report 0 bytes or "
+                "are each process's own, so Talvrin would show it empty; it starts with an empty text.", False),
     "unreadable": ("cannot be read ({}); Talvrin starts with an empty text.", False),
     "large": ("is 2 GiB or more, which Talvrin does not open; it starts with an empty text.", False),
     "reports-empty": ("reports a size of 0 bytes but holds text (a file of the kernel's, say): "
