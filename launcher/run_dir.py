@@ -20,7 +20,8 @@ import program_rules
 import windows_names
 
 PREFIX = "talvrin-run."
-LEFT = re.compile(r"talvrin-run\.([0-9]+)\.[A-Za-z0-9_]+")
+# A run's directory: the prefix, the run's process id, mkdtemp's letters.
+LEFT = re.compile(re.escape(PREFIX) + r"([0-9]+)\.[A-Za-z0-9_]+")
 # The longest base that keeps the program's folder and the longest save
 # name (five units of the text as Wine's trace writes them, the time, _99)
 # well inside what Wine's trace shows of a name.
