@@ -76,6 +76,20 @@ install_missing() {
         "$@"
 }
 
+# The Japanese input method that the tests type through (uim's XIM server
+# with Anthy), and the Japanese UTF-8 locale that it and Wine run in, made
+# once for the machine.
+install_input_method() {
+    need_packages /usr/bin/uim-xim=uim-xim \
+        /usr/lib/x86_64-linux-gnu/uim/plugin/libuim-anthy-utf8.so=uim-anthy \
+        /usr/share/i18n/locales/ja_JP=locales
+    locale -a 2>/dev/null | grep -qx 'ja_JP.utf8' && return 0
+    local sudo=
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    echo "Making the locale ja_JP.UTF-8"
+    $sudo localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
+}
+
 # Configures a build tree with a preset (mingw, clang). A tree that an
 # older command configured for Make is configured anew: CMake refuses to
 # change a tree's generator.

@@ -7,8 +7,9 @@ static const WPARAM DeleteCharacter = 0x7F;
 LoopAction LoopActionFor(UINT message, WPARAM wParam)
 {
     // Esc closes the window when it goes down, wherever the focus is. An
-    // Esc that the IME keeps for input not yet confirmed arrives as
-    // VK_PROCESSKEY instead, and stays the IME's.
+    // Esc that the IME keeps for input not yet confirmed stays the IME's:
+    // it arrives as VK_PROCESSKEY instead, or, from an X input method
+    // under Wine, only as its key-up.
     if (message == WM_KEYDOWN && wParam == VK_ESCAPE)
         return LoopClose;
     // The classic edit control, which the program has without a manifest,

@@ -29,8 +29,11 @@ import time
 import unittest
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "tests"))
+from desktop import (SKIPPED, activate, copy_prefix, found, output, start_display, start_window_manager,  # noqa: E402
+                     stop, waited)
+
 BUILD = os.environ.get("TALVRIN_BUILD", os.path.join(ROOT, "build"))
-SKIPPED = 77
 WORK = None  # the test's own directory, removed at its end
 PREFIX = None  # the test's own copy of the run prefix
 DISPLAY = None  # the test's own X display
@@ -39,31 +42,6 @@ RUNS = []  # every run started, so that none outlives a failed case
 
 
 # ---- The test's world ----
-
-def start_display():
-    """Starts an Xvfb of the test's own, on a number that it picks itself;
-    gives its name and process."""
-    read, write = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                             "-noreset"], pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write)
-    with os.fdopen(read) as numbers:
-        return ":" + numbers.readline().strip(), xvfb
-
-
-def copy_prefix(prefix, copy):
-    """A copy of a Wine prefix, for a server of its own: its files linked,
-    not copied, but for the registry, the only files of the prefix that
-    Wine writes into (it makes others only beside them)."""
-    if not os.path.isfile(os.path.join(prefix, "system.reg")):
-        raise RuntimeError(f"{prefix} is not made: scripts/test.sh makes it before it runs the tests")
-    if subprocess.run(["cp", "-al", prefix, copy], stderr=subprocess.DEVNULL).returncode != 0:
-        shutil.rmtree(copy, ignore_errors=True)
-        subprocess.run(["cp", "-a", prefix, copy], check=True)
-    for name in ("system.reg", "user.reg", "userdef.reg"):
-        os.remove(os.path.join(copy, name))
-        shutil.copy2(os.path.join(prefix, name), os.path.join(copy, name))
-
 
 def setUpModule():
     global WORK, PREFIX, DISPLAY
@@ -80,17 +58,14 @@ def setUpModule():
                       TALVRIN_PREFIX=PREFIX)
     for name in ("TALVRIN_HOME", "TMUX", "TMUX_TMPDIR"):
         os.environ.pop(name, None)
-    SERVERS.append(subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-    if not waited(lambda: "window id" in output(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]), 10):
-        raise RuntimeError("the window manager did not come up")
+    SERVERS.append(start_window_manager())
 
 
 def tearDownModule():
     subprocess.run(terminal("kill-server"), stderr=subprocess.DEVNULL)
     subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=PREFIX), stderr=subprocess.DEVNULL)
     for server in reversed(SERVERS):
-        server.terminate()
-        server.wait()
+        stop(server)
     subprocess.run(["umount", *(os.path.join(WORK, name) for name in os.listdir(WORK) if name.startswith("mnt-"))],
                    stderr=subprocess.DEVNULL)
     shutil.rmtree(WORK, ignore_errors=True)
@@ -102,26 +77,6 @@ def terminal(*args):
     directory, with none of the caller's settings."""
     return ["env", "-u", "TMUX", "-u", "TMUX_TMPDIR", "tmux", "-S", os.path.join(WORK, "tmux.socket"), "-f", "/dev/null",
             *args]
-
-
-def output(args):
-    return subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout
-
-
-def found(find, seconds, unless=lambda: False):
-    """What FIND first gives that is not empty, within SECONDS, and before
-    UNLESS comes true; None when it gives nothing."""
-    deadline = time.monotonic() + seconds
-    while True:
-        thing = find()
-        if thing or unless() or time.monotonic() > deadline:
-            return thing or None
-        time.sleep(0.1)
-
-
-def waited(condition, seconds):
-    """Whether CONDITION came true within SECONDS."""
-    return found(condition, seconds) is not None
 
 
 def work(*names):
@@ -210,20 +165,6 @@ def window_of(run):
         if program and output(["ps", "-o", "ppid=", "-p", program]).strip() == str(run):
             return window
     return None
-
-
-def activate(window):
-    """Brings a window forward with a click into its text, as a user does
-    (Wine takes the keyboard focus from a click, not from the X focus
-    alone), and puts the caret at the end of the text."""
-    for _ in range(20):
-        subprocess.run(["xdotool", "windowactivate", "--sync", window], stderr=subprocess.DEVNULL)
-        time.sleep(0.1)
-        if output(["xdotool", "getactivewindow"]).strip() == window:
-            break
-    subprocess.run(["xdotool", "mousemove", "--window", window, "300", "200", "click", "1"])
-    time.sleep(0.3)
-    subprocess.run(["xdotool", "key", "ctrl+End"])
 
 
 def type_into(window, text):
