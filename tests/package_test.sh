@@ -69,9 +69,18 @@ where notes go|talvrin\.exe と同じフォルダー|same folder as talvrin\.exe
 that Esc closes|Esc キーでも閉じ|Esc key closes
 that nothing is saved until the window is closed|閉じるまでは.*保存されません|Nothing is saved until the window is closed
 that the failure box means the text is lost|保存エラー.*失われ|保存エラー.*lost
+to close the window now and then|ときどき閉じて保存|[Cc]lose the window now and then
+not to leave the window open for days|何日も.*開いたまま|Left open for days
+why the zip goes elsewhere than Downloads|「ダウンロード」は.*空に|Downloads is often emptied
 FACTS
-grep -q "certutil -hashfile $zip SHA256" "$readme" || fail "README.txt does not check this zip"
-! grep -q '@VERSION@' "$readme" || fail "README.txt still holds @VERSION@"
+# Its list of how notes are lost names an antivirus program that ends
+# Talvrin, in each half.
+for words in "ウイルス対策ソフトが、動いている Talvrin を終了" "An antivirus program that ends a running Talvrin"; do
+    sed -n '/^【メモが失われるとき】$/,/^【/p; /^When notes are lost$/,/^If something goes wrong$/p' <<<"$text" |
+        grep -qF "$words" || fail "the list of how notes are lost does not say \"$words\""
+done
+grep -q "certutil -hashfile .*\\$zip SHA256" "$readme" || fail "README.txt does not check this zip"
+! grep -q '@[A-Z]*@' "$readme" || fail "README.txt still holds $(grep -o '@[A-Z]*@' "$readme" | head -n 1)"
 grep -q 'MIT License' "$readme" || fail "README.txt does not name the licence"
 sed 's/$/\r/' "$root/LICENSE" | cmp -s - "$work/unpacked/LICENSE.txt" ||
     fail "LICENSE.txt is not the repository's LICENSE with Windows line ends"

@@ -220,7 +220,8 @@ TEST(SavePath, EveryExampleOfTheReadmeIsTheNameTheProgramGives)
 TEST(SavePath, EveryExampleOfTheWindowsReadmeIsTheNameTheProgramGives)
 {
     // Its tables, in Japanese and English, are indented lines of a text, two
-    // or more spaces, and the name it is saved as at 14:05:09 on 7 June 2024.
+    // or more spaces, and the name it is saved as at 14:05:09 on 7 June 2024;
+    // in a text, U+23CE stands for a line break as Enter types it.
     std::wstring readme = Utf16(ReadBytes(Utf16(TALVRIN_WINDOWS_README)));
     const std::wstring indent = L"    ", ending = L"_20240607_140509.txt";
     const SYSTEMTIME closed = Time(2024, 6, 7, 14, 5, 9);
@@ -239,6 +240,8 @@ TEST(SavePath, EveryExampleOfTheWindowsReadmeIsTheNameTheProgramGives)
         size_t nameStart = line.rfind(L"  ") + 2; // a name may hold a single space
         ASSERT_NE(textEnd, std::wstring::npos) << Utf8(line);
         std::wstring text = line.substr(indent.size(), textEnd - indent.size());
+        for (size_t mark; (mark = text.find(L'\u23CE')) != std::wstring::npos;)
+            text.replace(mark, 1, L"\r\n");
         WCHAR savePath[MAX_PATH];
         ASSERT_TRUE(MakeSavePath(L"", text.c_str(), closed, savePath)) << Utf8(line);
         EXPECT_EQ(Utf8(savePath), Utf8(line.substr(nameStart))) << Utf8(line);
@@ -281,7 +284,7 @@ TEST(SavePath, TheWindowsReadmesLongestFolderTakesEveryNumberedName)
     // a save, and one a unit longer does not.
     std::wstring readme = Utf16(ReadBytes(Utf16(TALVRIN_WINDOWS_README)));
     int japanese = NumberAfter(readme, L"UTF-16 \u3067 ");
-    int english = NumberAfter(readme, L"characters at most (");
+    int english = NumberAfter(readme, L"may hold at most ");
     ASSERT_GT(japanese, 3) << "README.txt gives no longest folder in Japanese";
     EXPECT_EQ(english, japanese) << "README.txt gives another longest folder in English";
 
