@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Measures how soon the run command shows its window on a later start,
 # against a bare Wine start of the same talvrin.exe in the same prefix:
-# the time from the start of the command to the window being shown, with
-# no Wine server running before either, taken in turns, RUNS of each (15
-# unless RUNS says). Not a test. It brings its own display, with a window
+# the time from the start of the command to the window being shown, taken
+# in turns, RUNS of each (15 unless RUNS says), in two states: with no
+# Wine server running before either, as at a desktop's first note, and
+# with the prefix's server running, as when another note is open. Not a
+# test. It brings its own display, with a window
 # manager as a desktop has, and its own notes directory.
 #   bench/bench_start.sh
 set -euo pipefail
@@ -12,13 +14,18 @@ runs=${RUNS:-15}
 
 install_missing /usr/bin/Xvfb=xvfb /usr/bin/xdotool=xdotool /usr/bin/openbox=openbox \
     /usr/bin/xdpyinfo=x11-utils /usr/bin/xprop=x11-utils /usr/bin/python3=python3
+prefix="$BUILD/run-prefix"
+if server=$(prefix_server "$prefix"); then
+    echo "bench_start.sh: a Wine server (pid $server) runs for $prefix: close its windows first, so that each" \
+        "state starts as it says" >&2
+    exit 1
+fi
 work=$(mktemp -d)
-trap 'kill "${window_manager:-}" 2>/dev/null; stop_display; rm -rf "$work"' EXIT
+trap '[[ -z ${persistent:-} ]] || wineserver -k; kill "${window_manager:-}" 2>/dev/null; stop_display; rm -rf "$work"' EXIT
 start_display
 openbox --sm-disable >/dev/null 2>&1 &
 window_manager=$!
 home="$work/notes"
-prefix="$BUILD/run-prefix"
 export TALVRIN_HOME=$home TALVRIN_PREFIX=$prefix
 
 # The first start builds and makes what a later one finds made.
@@ -45,8 +52,8 @@ window_process() {
 }
 
 # Seconds from now until the window of a command is shown; then it is
-# closed as the close box would, and the command is waited for, and then
-# the prefix's server.
+# closed as the close box would, and the command is waited for, and then,
+# with no persistent server, the prefix's server.
 shown_after() {
     local start started program
     start=$(date +%s.%N)
@@ -55,30 +62,38 @@ shown_after() {
     until program=$(window_process "$started"); do
         sleep 0.02
     done
-    awk -v from="$start" -v to="$(date +%s.%N)" 'BEGIN { printf "%.2f\n", to - from }'
+    awk -v from="$start" -v to="$(date +%s.%N)" 'BEGIN { printf "%.3f\n", to - from }'
     until "$PYTHON" "$ROOT/launcher/x_window.py" "$program" 2>/dev/null; do
         kill -0 "$program" 2>/dev/null || { echo "bench_start.sh: the window of $* went before it was closed" >&2; break; }
         sleep 0.1
     done
     wait "$started" || true
-    wineserver -w
+    [[ -n $persistent ]] || wineserver -w
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-: >"$work/run" && : >"$work/bare"
-# Each goes first in every other turn, so that neither always follows the
-# other's close.
-for i in $(seq "$runs"); do
-    if [ $((i % 2)) -eq 1 ]; then
-        shown_after bash "$ROOT/scripts/run.sh" >>"$work/run"
-        shown_after "${NO_ASLR[@]}" "$WINE" "$home/talvrin.exe" >>"$work/bare"
-    else
-        shown_after "${NO_ASLR[@]}" "$WINE" "$home/talvrin.exe" >>"$work/bare"
-        shown_after bash "$ROOT/scripts/run.sh" >>"$work/run"
+# Each state in turn; in each, each command goes first in every other turn,
+# so that neither always follows the other's close.
+persistent=
+for state in "no Wine server running" "the prefix's Wine server running"; do
+    if [[ $state == the* ]]; then
+        wineserver -p
+        persistent=1
     fi
-    echo "turn $i: run command $(tail -n 1 "$work/run") s, bare Wine $(tail -n 1 "$work/bare") s"
+    : >"$work/run" && : >"$work/bare"
+    for i in $(seq "$runs"); do
+        if ((i % 2 == 1)); then
+            shown_after bash "$ROOT/scripts/run.sh" >>"$work/run"
+            shown_after "${NO_ASLR[@]}" "$WINE" "$home/talvrin.exe" >>"$work/bare"
+        else
+            shown_after "${NO_ASLR[@]}" "$WINE" "$home/talvrin.exe" >>"$work/bare"
+            shown_after bash "$ROOT/scripts/run.sh" >>"$work/run"
+        fi
+        echo "$state, turn $i: run command $(tail -n 1 "$work/run") s, bare Wine $(tail -n 1 "$work/bare") s"
+    done
+    run=$(median <"$work/run") bare=$(median <"$work/bare")
+    echo "$state: median of $runs, in turns: run command ${run} s, bare Wine ${bare} s, ratio" \
+        "$(awk -v a="$run" -v b="$bare" 'BEGIN { printf "%.2f", a / b }')"
 done
-run=$(median <"$work/run") bare=$(median <"$work/bare")
-echo "median of $runs, in turns: run command ${run} s, bare Wine ${bare} s, ratio $(awk -v a="$run" -v b="$bare" 'BEGIN { printf "%.2f", a / b }')"
 echo "($(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg), $(date +%Y-%m-%d))"
