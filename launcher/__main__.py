@@ -21,8 +21,8 @@ import processes
 import run_dir
 import save_trace
 import windows_names
-from outcome import Status
-from terminal import say, shown
+from outcome import Refusal, Status
+from terminal import keep_standard_streams, say, shown
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -44,6 +44,39 @@ def display_answers():
         return False
 
 
+def check_display(environ):
+    """Refuses a run that has no X display to show its window on."""
+    display = environ.get("DISPLAY")
+    if display is None or display == "":
+        raise Refusal(f"no display (DISPLAY is {'not set' if display is None else 'empty'}): Talvrin is a window "
+                      "and needs an X display", advice=(
+                          "Start it from a terminal of your desktop session, which sets DISPLAY for you "
+                          "(over ssh: ssh -X).",))
+    if not display_answers():
+        raise Refusal(f"the display {display} does not answer: Talvrin is a window and needs a working X display",
+                      advice=("Start it from a terminal of your desktop session, which sets DISPLAY for you "
+                              "(over ssh: ssh -X).",))
+
+
+def current_directory():
+    """The current directory; None when it has been deleted, and then the
+    run goes on from /, and only absolute paths can be found."""
+    try:
+        return os.getcwd()
+    except FileNotFoundError:
+        os.chdir("/")
+        return None
+
+
+def absolute_file(file, cwd):
+    """FILE as an absolute path; refused when it is relative and the
+    current directory has gone."""
+    if cwd is None and not file.startswith("/"):
+        raise Refusal(f"the current directory has been deleted, so FILE {shown(file)} cannot be found from it: "
+                      "cd to a directory that exists, or give FILE as an absolute path")
+    return os.path.normpath(os.path.join(cwd or "/", file))
+
+
 def close_window(program):
     """Closes the program's window as its close box does, once the window
     is there to close, or until the program has ended. The closing runs in
@@ -55,71 +88,67 @@ def close_window(program):
         processes.wait_for(program, 0.2)
 
 
-def main():
+def main(argv=None):
+    """The run, top to bottom; gives its exit status."""
     processes.block_signals()
-    asked, file = command_line.parse(sys.argv[1:])
-    if asked == "help":
+    closed = keep_standard_streams()
+    if closed:
+        say(closed, "err")
+    try:
+        return run(sys.argv[1:] if argv is None else argv)
+    except Refusal as refusal:
+        for line in refusal.lines():
+            say(line, "err")
+        return refusal.status
+
+
+def run(argv):
+    asked, file = command_line.parse(argv)
+    if asked == command_line.Asked.HELP:
         say(command_line.HELP)
         return Status.SAVED
-    if asked == "usage":
-        say(f"run.sh: {file}.", "err")
-        say(command_line.USAGE, "err")
-        return Status.USAGE
-
-    if not os.environ.get("DISPLAY"):
-        say("run.sh: no display (DISPLAY is not set): Talvrin is a window and needs an X display.", "err")
-        say("Start it from a desktop session, or run the tests with scripts/test.sh, which bring their own.", "err")
-        return Status.FAILED
-    if not display_answers():
-        say(f"run.sh: the display {os.environ['DISPLAY']} does not answer: Talvrin is a window and needs a working "
-            "X display.", "err")
-        say("Start it from a terminal of your desktop session, which sets DISPLAY for you (over ssh: ssh -X), "
-            "or run the tests with scripts/test.sh, which bring their own.", "err")
-        return Status.FAILED
+    check_display(os.environ)
 
     # The notes go beside the program: a directory that cannot hold them
     # is said at once, before anything is built.
-    home, refusal = notes_home.named(os.environ, os.getcwd())
-    if refusal is not None:
-        say(f"run.sh: {refusal}.", "err")
-        return Status.FAILED
-    refusal = notes_home.prepare(home)
-    if refusal is not None:
-        say(f"run.sh: {shown(home)} cannot hold your notes: {refusal}.", "err")
-        return Status.FAILED
-    home = os.path.realpath(home)
-
+    cwd = current_directory()
+    home = notes_home.named(os.environ, cwd)
     # FILE is looked at before anything is built, and what Talvrin would
-    # not show of it, or show garbled, is said in a line.
+    # not show of it as it is, is said in a line.
     opened = None
     if file is not None:
-        path = os.path.abspath(file)
-        verdict, detail, size = opened_file.check(path)
-        for line in opened_file.warnings(verdict, detail, size):
+        finding = opened_file.check(absolute_file(file, cwd))
+        for line in opened_file.warnings(finding):
             say(f"run.sh: warning: {shown(file)} {line}", "err")
-        if opened_file.is_opened(verdict):
-            opened = path
+        if finding.verdict.opened:
+            opened = finding.path
+    made = notes_home.prepare(home)
+    home = os.path.realpath(home)
 
-    directory, refusal = run_dir.make(os.environ)
-    if refusal is not None:
-        say(f"run.sh: {refusal}.", "err")
-        return Status.FAILED
+    try:
+        directory = run_dir.make(os.environ)
+    except Refusal:
+        notes_home.unmake(made)
+        raise
     program = None
     try:
         setup = processes.start(["bash", os.path.join(ROOT, "scripts", "run_setup.sh"), directory],
                                 stdin=subprocess.DEVNULL, start_new_session=True)
         if processes.wait_for(setup) is not None:
             processes.stop(setup)
+            notes_home.unmake(made)
             say(STOPPED, "err")
             return Status.FAILED
         if setup.returncode != 0:
+            notes_home.unmake(made)
             return Status.FAILED
         wine = read_words(os.path.join(directory, run_dir.COMMAND))
         environment = dict(word.split("=", 1) for word in read_words(os.path.join(directory, run_dir.ENVIRONMENT)))
-        refusal = notes_home.copy_program(environment.pop("TALVRIN_PROGRAM"), home)
-        if refusal is not None:
-            say(f"run.sh: {shown(home)} cannot hold your notes: {refusal}.", "err")
-            return Status.FAILED
+        try:
+            notes_home.copy_program(environment.pop("TALVRIN_PROGRAM"), home)
+        except Refusal:
+            notes_home.unmake(made)
+            raise
         program_path, file_link = run_dir.link(directory, home, opened)
         arguments = [] if file_link is None else [windows_names.windows_path(file_link)]
 
@@ -132,19 +161,22 @@ def main():
         # which names the file that its save made and what was written to
         # it, whatever other windows save into the same directory meanwhile.
         environment["WINEDEBUG"] = "-all,trace+file"
-        with open(os.path.join(directory, run_dir.TRACE), "wb") as trace:
+        trace_path = os.path.join(directory, run_dir.TRACE)
+        with open(trace_path, "wb") as trace:
             program = processes.start(wine + [program_path] + arguments, record=os.path.join(
                 directory, run_dir.PROGRAM_ID), env=environment, stdin=subprocess.DEVNULL, stdout=trace,
                 stderr=subprocess.STDOUT, start_new_session=True)
 
         if processes.wait_for(program) is not None:
-            say("run.sh: closing the window, which saves its text", "err")
+            log = save_trace.read_lines(trace_path)
+            so_far = save_trace.read_save(log, save_trace.program_folder(log, program_path))
+            say(outcome.closing(so_far, home, notes_home.saves(home)), "err")
             close_window(program)
             # The close is on its way: signals that follow change nothing.
             while processes.wait_for(program) is not None:
                 pass
 
-        log = save_trace.read_lines(os.path.join(directory, run_dir.TRACE))
+        log = save_trace.read_lines(trace_path)
         save = save_trace.read_save(log, save_trace.program_folder(log, program_path))
         said, status = outcome.report(save, program.returncode, save_trace.wine_words(log), home, before,
                                       notes_home.saves(home))

@@ -1,4 +1,7 @@
 """The run command's command line."""
+import enum
+
+from outcome import Refusal, Status
 from terminal import shown
 
 USAGE = "usage: scripts/run.sh [-h | --help] [--] [FILE]"
@@ -18,21 +21,30 @@ Talvrin ended without its window's close; 2 a wrong command line; 3 the
 save failed, and the text was lost; 4 it cannot tell what the save did."""
 
 
-def parse(args):
-    """What the command line asks for: ("help", None), ("run", FILE or
-    None), or ("usage", why it is wrong)."""
+class Asked(enum.Enum):
+    HELP = "help"
+    RUN = "run"
+
+
+def usage(why):
+    return Refusal(why, Status.USAGE, (USAGE,))
+
+
+def parse(args: list) -> tuple:
+    """What the command line asks for: (Asked.HELP, None) or (Asked.RUN,
+    FILE or None). A wrong one is refused, with the usage."""
     file, options = None, True
     for arg in args:
         if options and arg == "--":
             options = False
         elif options and arg in ("-h", "--help"):
-            return "help", None
+            return Asked.HELP, None
         elif options and arg.startswith("-"):
-            return "usage", f"{shown(arg)} is not an option (put -- before a FILE whose name begins with -)"
+            raise usage(f"{shown(arg)} is not an option (put -- before a FILE whose name begins with -)")
         elif file is not None:
-            return "usage", "it takes one FILE at most"
+            raise usage("it takes one FILE at most")
         elif arg == "":
-            return "usage", "an empty FILE names no file"
+            raise usage("an empty FILE names no file")
         else:
             file = arg
-    return "run", file
+    return Asked.RUN, file

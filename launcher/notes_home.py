@@ -4,8 +4,7 @@ there and runs from there, so its saves go there.
 Any directory that can be made and written serves, whatever the
 characters and the length of its path: the program reaches it through a
 short link of the run's own (see run_dir). What cannot hold notes is
-refused before anything is built, in a clause that follows "cannot hold
-your notes: ".
+refused before anything is built, as a Refusal.
 """
 import errno
 import filecmp
@@ -15,6 +14,7 @@ import stat
 import tempfile
 
 import program_rules
+from outcome import Refusal
 from terminal import shown
 
 PROGRAM = "talvrin.exe"
@@ -22,17 +22,20 @@ KINDS = ((stat.S_ISDIR, "a directory"), (stat.S_ISLNK, "a symbolic link"), (stat
          (stat.S_ISSOCK, "a socket"), (stat.S_ISCHR, "a device"), (stat.S_ISBLK, "a device"))
 
 
-def named(environ, cwd):
+def named(environ: dict, cwd: str) -> str:
     """The notes directory that the environment names, as an absolute
-    path, and None; or None and the reason it is refused."""
+    path. CWD is the current directory, None when it has been deleted."""
     home = environ.get("TALVRIN_HOME") or os.path.join(environ.get("HOME") or os.path.expanduser("~"), "Talvrin")
     if home.startswith("~"):
-        return None, ("TALVRIN_HOME begins with ~, which only the shell expands, and not inside quotes: "
+        raise Refusal("TALVRIN_HOME begins with ~, which only the shell expands, and not inside quotes: "
                       "write $HOME in its place, or ~ outside the quotes")
+    if cwd is None and not home.startswith("/"):
+        raise Refusal(f"the current directory has been deleted, so the notes directory {shown(home)} cannot be "
+                      "found from it: cd to a directory that exists, or set TALVRIN_HOME to an absolute path")
     # Absolute from here on, so that no step takes its name for an option;
     # its links are followed only where it is made.
-    home = os.path.join(cwd, home)
-    return home.rstrip("/") or "/", None
+    home = os.path.join(cwd or "/", home)
+    return home.rstrip("/") or "/"
 
 
 def links_in_the_way(path):
@@ -57,26 +60,76 @@ def links_in_the_way(path):
     return None
 
 
-def prepare(path):
+def refusal(path, why):
+    return Refusal(f"{shown(path)} cannot hold your notes: {why}")
+
+
+def missing_directories(path):
+    """The directories that making PATH would make, PATH's first."""
+    missing = []
+    while not os.path.lexists(path):
+        missing.append(path)
+        path = os.path.dirname(path)
+    return missing
+
+
+def prepare(path: str) -> list:
     """Makes the notes directory PATH when it is missing, and sees that it
-    can hold notes. The clause that says why it cannot, else None."""
-    reason = links_in_the_way(path)
-    if reason is not None:
-        return reason
+    can hold notes; refuses it when it cannot. Gives the directories that
+    it made, PATH's first, for unmake to remove should the run be refused
+    later."""
+    why = links_in_the_way(path)
+    if why is not None:
+        raise refusal(path, why)
     if os.path.exists(path) and not os.path.isdir(path):
-        return "it is a file, not a directory (set TALVRIN_HOME to a directory)"
+        raise refusal(path, "it is a file, not a directory (set TALVRIN_HOME to a directory)")
+    made = missing_directories(path)
     try:
         os.makedirs(path, exist_ok=True)
     except OSError as error:
-        return f"it cannot be made ({error.strerror})"
+        raise refusal(path, f"it cannot be made ({error.strerror})")
     try:
-        probe, probe_path = tempfile.mkstemp(prefix=".talvrin-write-test.", dir=path)
-        os.close(probe)
-        os.remove(probe_path)
-    except OSError as error:
-        return f"a file cannot be created in it ({error.strerror})"
+        try:
+            probe, probe_path = tempfile.mkstemp(prefix=".talvrin-write-test.", dir=path)
+            os.close(probe)
+            os.remove(probe_path)
+        except OSError as error:
+            raise refusal(path, f"a file cannot be created in it ({error.strerror})")
+        why = program_in_the_way(os.path.join(path, PROGRAM))
+        if why is not None:
+            raise refusal(path, why)
+    except Refusal:
+        unmake(made)
+        raise
+    return made
+
+
+def unmake(made: list) -> None:
+    """Removes the directories that prepare made, while they are empty."""
+    for directory in made:
+        try:
+            os.rmdir(directory)
+        except OSError:
+            return
+
+
+def is_talvrin_build(path):
+    """Whether the regular file at PATH is a build of talvrin.exe, as
+    this command puts one there (see program_rules.BUILD_MARKS)."""
     try:
-        mode = os.lstat(os.path.join(path, PROGRAM)).st_mode
+        with open(path, "rb") as file:
+            head = file.read(program_rules.LARGEST_BUILD + 1)
+    except OSError:
+        return False
+    return (head.startswith(program_rules.BUILD_START) and len(head) <= program_rules.LARGEST_BUILD
+            and all(mark.encode("utf-16-le") in head for mark in program_rules.BUILD_MARKS))
+
+
+def program_in_the_way(there):
+    """Why the talvrin.exe at THERE may not be replaced by a new build, or
+    None: only a missing one, or a build that this command put there, is."""
+    try:
+        mode = os.lstat(there).st_mode
     except FileNotFoundError:
         return None
     except OSError as error:
@@ -84,15 +137,22 @@ def prepare(path):
     for kind, named_kind in KINDS:
         if kind(mode):
             return f"{PROGRAM} in it is {named_kind}, and this command replaces only a file of that name"
+    if not is_talvrin_build(there):
+        return (f"{PROGRAM} in it is not a build of Talvrin, and this command replaces only a {PROGRAM} that it "
+                "put there: move that file elsewhere, or set TALVRIN_HOME to another directory")
     return None
 
 
-def copy_program(built, home):
+def copy_program(built: str, home: str) -> None:
     """Puts the built program into HOME, in one step, unless the copy there
-    is that build already. The clause that says why it cannot, else None."""
+    is that build already; refuses when it cannot."""
     there = os.path.join(home, PROGRAM)
     if os.path.isfile(there) and not os.path.islink(there) and filecmp.cmp(built, there, shallow=False):
-        return None
+        return
+    # Looked at again: a file may have taken its place during the build.
+    why = program_in_the_way(there)
+    if why is not None:
+        raise refusal(home, why)
     copy = None
     try:
         handle, copy = tempfile.mkstemp(prefix=".talvrin.exe.", dir=home)
@@ -100,11 +160,10 @@ def copy_program(built, home):
             shutil.copyfileobj(program, file)
         os.chmod(copy, 0o644)
         os.replace(copy, there)
-        return None
     except OSError as error:
         if copy is not None and os.path.lexists(copy):
             os.remove(copy)
-        return f"{PROGRAM} cannot be copied into it ({error.strerror})"
+        raise refusal(home, f"{PROGRAM} cannot be copied into it ({error.strerror})")
 
 
 def saves(home):

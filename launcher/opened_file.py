@@ -2,12 +2,13 @@
 
 Talvrin reads a regular file whole, by the size that the file reports,
 as UTF-8, and its text ends at the first zero byte. The run command
-looks at FILE first and says in a line what the window will not show, or
-will show garbled; a FILE of which Talvrin would show nothing is not
-given to it at all. It reads no more of FILE than Talvrin would show,
-and opens only a regular file, without blocking.
+looks at FILE first and says in a line what the window will show when
+that is not FILE's text as it is; a FILE of which Talvrin would show
+nothing is not given to it at all. It reads no more of FILE than Talvrin
+would show, and opens only a regular file, without blocking.
 """
 import codecs
+import enum
 import os
 import stat
 
@@ -18,24 +19,51 @@ CHUNK = 1 << 20
 # costs is said.
 COSTLY = 64 << 20
 
-# Each verdict: the warning, which follows FILE's name, and whether the
-# FILE is given to Talvrin. "{}" takes the verdict's detail.
-VERDICTS = {
-    "ok": (None, True),
-    "missing": ("does not exist; Talvrin starts with an empty text.", False),
-    "directory": ("is a directory, not a file; Talvrin starts with an empty text.", False),
-    "special": ("is not a regular file (a pipe or a device, say); Talvrin starts with an empty text.", False),
-    "process": ("lies in /proc, or leads there through a link, as /dev/stdin does: files there report 0 bytes or "
-                "are each process's own, so Talvrin would show it empty; it starts with an empty text.", False),
-    "unreadable": ("cannot be read ({}); Talvrin starts with an empty text.", False),
-    "large": ("is 2 GiB or more, which Talvrin does not open; it starts with an empty text.", False),
-    "reports-empty": ("reports a size of 0 bytes but holds text (a file of the kernel's, say): "
-                      "Talvrin reads a file by its size, so it starts with an empty text.", False),
-    "not-utf8": ("is not UTF-8 (Shift_JIS or UTF-16, say): Talvrin reads UTF-8 only, so its text will show garbled.",
-                 True),
-    "zero": ("holds a zero byte at byte {} (UTF-16 text without a byte order mark does, say): "
-             "Talvrin shows its text only up to there.", True),
-}
+
+class Verdict(enum.Enum):
+    """What Talvrin makes of a FILE: the warning, which follows FILE's
+    name ("{zero}" and "{reason}" take the finding's), and whether the
+    FILE is given to Talvrin."""
+
+    OK = (None, True)
+    MISSING = ("does not exist; Talvrin starts with an empty text.", False)
+    DIRECTORY = ("is a directory, not a file; Talvrin starts with an empty text.", False)
+    SPECIAL = ("is not a regular file (a pipe, a terminal or a device, say); Talvrin starts with an empty text.",
+               False)
+    PROCESS = ("lies in /proc, whose files report 0 bytes or are each process's own: Talvrin would show it empty, "
+               "so it starts with an empty text.", False)
+    UNREADABLE = ("cannot be read ({reason}); Talvrin starts with an empty text.", False)
+    LARGE = ("is 2 GiB or more, which Talvrin does not open; it starts with an empty text.", False)
+    REPORTS_EMPTY = ("reports a size of 0 bytes but holds text (a file of the kernel's, say): "
+                     "Talvrin reads a file by its size, so it starts with an empty text.", False)
+    NOT_UTF8 = ("is not UTF-8 (Shift_JIS, say): Talvrin reads UTF-8 only, so it shows the text garbled, "
+                "and saves it so.", True)
+    ZERO = ("holds a zero byte at byte {zero} (UTF-16 text without a byte order mark does, say): "
+            "Talvrin shows its text only up to there.", True)
+    NOT_UTF8_ZERO = ("is not UTF-8, and holds a zero byte at byte {zero} (UTF-16 text does, say): Talvrin reads "
+                     "UTF-8 only, and ends the text at a zero byte, so it shows only the garbled text before "
+                     "byte {zero}, and saves it so.", True)
+
+    @property
+    def opened(self) -> bool:
+        return self.value[1]
+
+
+class Finding:
+    """What the run found of a FILE. (A plain class, as save_trace.Save is.)"""
+
+    def __init__(self, verdict: Verdict, path: str, size: "int | None" = None, zero: "int | None" = None,
+                 reason: str = ""):
+        self.verdict = verdict
+        self.path = path  # the file that Talvrin is given: FILE, or the file behind the link in /proc that FILE is
+        self.size = size  # the size it reports, when known
+        self.zero = zero  # the offset of its first zero byte, when it has one
+        self.reason = reason  # why it cannot be read
+
+    def __repr__(self):
+        return f"Finding({vars(self)})"
+
+
 # What showing a FILE costs under Wine 8.0, as measured on a machine of 15
 # cores with files of 70-column lines: the time until the window showed
 # it grew with the text before the first zero byte, 1.85 s a MiB (16 MiB
@@ -48,14 +76,14 @@ SECONDS_PER_MIB = (0.018, 1.85)
 MEGABYTES_PER_MIB = (3.2, 6.3)
 
 
-def warnings(verdict, detail, size):
-    """The lines that tell what Talvrin will make of a FILE of this
-    verdict, detail and size, each to follow FILE's name."""
-    words, opened = VERDICTS[verdict]
-    lines = [] if words is None else [words.format(detail)]
-    if opened and size is not None and size >= COSTLY:
-        mib = size / 2**20
-        text = (int(detail) if verdict == "zero" else size) / 2**20
+def warnings(finding: Finding) -> list:
+    """The lines that tell what Talvrin will make of the FILE found so,
+    each to follow FILE's name."""
+    words, opened = finding.verdict.value
+    lines = [] if words is None else [words.format(zero=finding.zero, reason=finding.reason)]
+    if opened and finding.size is not None and finding.size >= COSTLY:
+        mib = finding.size / 2**20
+        text = (finding.size if finding.zero is None else finding.zero) / 2**20
         minutes = round((SECONDS_PER_MIB[0] * mib + SECONDS_PER_MIB[1] * text) / 60)
         gigabytes = (MEGABYTES_PER_MIB[0] * mib + MEGABYTES_PER_MIB[1] * text) / 1000
         time = "a minute or less" if minutes <= 1 else f"about {minutes} minutes"
@@ -64,9 +92,8 @@ def warnings(verdict, detail, size):
     return lines
 
 
-def is_opened(verdict):
-    """Whether Talvrin is given the FILE of this verdict."""
-    return VERDICTS[verdict][1]
+def in_proc(path):
+    return path == "/proc" or path.startswith("/proc/")
 
 
 def leads_into_proc(path, links=40):
@@ -81,7 +108,7 @@ def leads_into_proc(path, links=40):
         if part in ("", "."):
             continue
         where = os.path.dirname(where) if part == ".." else os.path.join(where, part)
-        if where == "/proc" or where.startswith("/proc/"):
+        if in_proc(where):
             return True
         if os.path.islink(where):
             if links == 0:
@@ -93,56 +120,67 @@ def leads_into_proc(path, links=40):
     return False
 
 
-def check(path):
-    """The verdict on the absolute PATH, and its detail: an offset, a
-    reason, or "". Also the size that it reports, None when unknown."""
+def check(path: str) -> Finding:
+    """What Talvrin would make of the FILE at the absolute PATH. A path
+    that leads through /proc to a file outside it (/dev/stdin redirected
+    from a file, say) is that file, as this run's process sees it."""
+    if leads_into_proc(path):
+        behind = os.path.realpath(path)
+        if not in_proc(behind) and os.path.isfile(behind):
+            return look(behind)
+    return look(path)
+
+
+def look(path):
     try:
         mode = os.stat(path).st_mode
     except FileNotFoundError:
-        return "missing", "", None
+        return Finding(Verdict.MISSING, path)
     except OSError as error:
-        return "unreadable", error.strerror, None
+        return Finding(Verdict.UNREADABLE, path, reason=error.strerror)
     if stat.S_ISDIR(mode):
-        return "directory", "", None
-    if leads_into_proc(path):
-        return "process", "", None
+        return Finding(Verdict.DIRECTORY, path)
     if not stat.S_ISREG(mode):
-        return "special", "", None
+        return Finding(Verdict.SPECIAL, path)
+    if leads_into_proc(path):
+        return Finding(Verdict.PROCESS, path)
     try:
         # Not blocking, and looked at again once open: what was a file a
         # moment ago may be a pipe now.
         fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK | os.O_NOCTTY)
     except OSError as error:
-        return "unreadable", error.strerror, None
+        return Finding(Verdict.UNREADABLE, path, reason=error.strerror)
     with os.fdopen(fd, "rb") as file:
         info = os.fstat(fd)
         if not stat.S_ISREG(info.st_mode):
-            return "special", "", None
+            return Finding(Verdict.SPECIAL, path)
         if info.st_size > program_rules.LARGEST_LOADED:
-            return "large", "", info.st_size
+            return Finding(Verdict.LARGE, path, info.st_size)
         try:
-            return read_verdict(file, info.st_size) + (info.st_size,)
+            verdict, zero = read_verdict(file, info.st_size)
         except OSError as error:
-            return "unreadable", error.strerror, info.st_size
+            return Finding(Verdict.UNREADABLE, path, info.st_size, reason=error.strerror)
+        return Finding(verdict, path, info.st_size, zero)
 
 
 def read_verdict(file, size):
-    """The verdict on what the open FILE holds, as far as Talvrin reads it."""
+    """The verdict on what the open FILE holds, as far as Talvrin reads it
+    (up to its first zero byte), and the offset of that zero byte (None
+    when it has none)."""
     if size == 0:
-        return ("reports-empty", "") if file.read(1) else ("ok", "")
+        return (Verdict.REPORTS_EMPTY if file.read(1) else Verdict.OK), None
     decoder = codecs.getincrementaldecoder("utf-8")("strict")
-    offset = 0
+    utf8, offset = True, 0
     while True:
         chunk = file.read(CHUNK)
-        if offset == 0 and chunk[:2] in (b"\xff\xfe", b"\xfe\xff"):
-            return "not-utf8", ""
         zero = chunk.find(b"\0")
-        try:
-            decoder.decode(chunk if zero < 0 else chunk[:zero], final=not chunk or zero >= 0)
-        except UnicodeDecodeError:
-            return "not-utf8", ""
+        if utf8:
+            try:
+                decoder.decode(chunk if zero < 0 else chunk[:zero], final=not chunk or zero >= 0)
+            except UnicodeDecodeError:
+                utf8 = False
         if zero >= 0:
-            return "zero", str(offset + zero)
+            return (Verdict.ZERO if utf8 else Verdict.NOT_UTF8_ZERO), offset + zero
         if not chunk:
-            return "ok", ""
+            return (Verdict.OK if utf8 else Verdict.NOT_UTF8), None
         offset += len(chunk)

@@ -6,6 +6,7 @@ was lost, and when it cannot tell.
 """
 import enum
 import os
+import re
 import signal
 
 import program_rules
@@ -23,13 +24,36 @@ class Status(enum.IntEnum):
     CANNOT_TELL = 4  # the trace cannot tell what the save did
 
 
+class Refusal(Exception):
+    """What keeps a run from opening its window, in words: raised where it
+    is found, and said once, by main, as "run.sh: " and the words, then
+    the ADVICE, line by line; the run then exits with STATUS."""
+
+    def __init__(self, words: str, status: Status = Status.FAILED, advice: tuple = ()):
+        super().__init__(words)
+        self.words, self.status, self.advice = words, status, advice
+
+    def lines(self) -> list:
+        return [f"run.sh: {self.words}.", *self.advice]
+
+
+# Xlib's last words when a display goes away, in its two forms: the
+# display is group 1 or group 2.
+DISPLAY_LOST = r"^X connection to (\S+) broken|^XIO: +fatal IO error .*? on X server \"([^\"]+)\""
+
+
 def how_it_ended(returncode, wine_said):
     """Why the program ended without its window's close, in a few words
     that end a sentence; None when it ended as a close ends it, with 0.
-    Wine's own words, when it wrote any, say it best (the display's loss,
-    say)."""
+    Wine's own words, when it wrote any, say it best; a display's loss is
+    said in words, with Xlib's line cut short after the display's name."""
     if returncode == 0:
         return None
+    for line in wine_said:
+        lost = re.search(DISPLAY_LOST, line)
+        if lost:
+            display = lost.group(1) or lost.group(2)
+            return f"its display {display} went away (Wine said: {line[:lost.end()].rstrip('.')})"
     if wine_said:
         return "; ".join(line.rstrip(".") for line in wine_said)
     if returncode < 0:
@@ -63,22 +87,46 @@ def said_of_save(save, home, before, after):
             return [f"Saved: {path}"], Status.SAVED
         return [f"Cannot tell what became of the save to {path}: its window wrote it whole, "
                 "and it is no longer there."], Status.CANNOT_TELL
+    return [f"Lost: the window's text was not saved: {why_lost(save, path)}."], Status.LOST
+
+
+def why_lost(save, path):
+    """Why a save that failed lost the text, as a clause, with what it
+    left at PATH."""
     if not save.made:
         if save.name.endswith(f"_{program_rules.LAST_COPY_NUMBER}.txt"):
-            line = f"Saved nothing: every name for that second was taken, up to {path}"
-        else:
-            line = f"Saved nothing: {path} could not be made"
-        return [line + ", and the window's text was lost."], Status.LOST
+            return f"every name for that second was taken, up to {path}"
+        return f"{path} could not be made"
     if save.asked == 0:
-        what = f"{path} was made, but the text was never written into it"
-    elif save.written == 0:
-        what = f"none of the text's {save.asked} bytes went into {path}, which is left empty (the disk is full, say)"
-    else:
-        what = f"only {save.written} of the text's {save.asked} bytes went into {path} (the disk is full, say)"
-    return [f"Saved nothing whole: {what}, and the window's text was lost."], Status.LOST
+        return f"{path} was made, but the text was never written into it"
+    if save.written == 0:
+        return f"none of its {save.asked} bytes went into {path}, which is left empty (the disk is full, say)"
+    return f"only {save.written} of its {save.asked} bytes went into {path} (the disk is full, say)"
 
 
-def report(save, returncode, wine_said, home, before, after):
+def closing(save, home: str, names: set) -> str:
+    """What a run says when a signal has it close its window: SAVE as
+    save_trace.read_save gives it so far, HOME the notes directory, NAMES
+    the saves there now. Once the save has failed for good (a write that
+    fell short, or a name that could not be made and that the program
+    tries no number after), the window has gone and its failure box
+    waits: closing the box ends Talvrin, and the text is lost already."""
+    if isinstance(save, save_trace.Save) and save.finished() and failed_for_good(save, names):
+        return (f"run.sh: closing the 保存エラー box, which ends Talvrin: its save has failed, and the window's "
+                f"text was lost ({why_lost(save, shown(os.path.join(home, save.name)))})")
+    return "run.sh: closing the window, which saves its text"
+
+
+def failed_for_good(save, names):
+    """Whether a finished save has failed and the program tries no other
+    name: a name that is taken (one of NAMES) is followed by the next
+    number, up to the last."""
+    if save.made:
+        return save.asked > 0 and not save.whole
+    return save.name.endswith(f"_{program_rules.LAST_COPY_NUMBER}.txt") or save.name not in names
+
+
+def report(save, returncode: int, wine_said: list, home: str, before: set, after: set) -> tuple:
     """What the run prints, as (stream, line) pairs with the stream
     "out" or "err", and the status it exits with."""
     ended_badly = how_it_ended(returncode, wine_said)

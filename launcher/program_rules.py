@@ -40,3 +40,12 @@ LAST_COPY_NUMBER = 99
 # file that reports 0 bytes is shown empty, and the text ends at the first
 # zero byte.
 LARGEST_LOADED = 2**31 - 1
+
+# What every build of talvrin.exe holds, and a file of a user's own does
+# not: a Windows program (its first bytes "MZ"), no larger than LARGEST_BUILD,
+# holding as UTF-16 the window's title (lpWindowName in window/app.cpp)
+# and the failure box's caption (SaveFailedCaption in
+# storage/save_on_close.cpp).
+BUILD_START = b"MZ"
+BUILD_MARKS = ("Talvrin", "保存エラー")
+LARGEST_BUILD = 1 << 20

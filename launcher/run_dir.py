@@ -18,6 +18,8 @@ import tempfile
 import notes_home
 import program_rules
 import windows_names
+from outcome import Refusal
+from terminal import shown
 
 PREFIX = "talvrin-run."
 # A run's directory: the prefix, the run's process id, mkdtemp's letters.
@@ -93,23 +95,24 @@ def sweep(base):
             shutil.rmtree(entry.path, ignore_errors=True)
 
 
-def make(environ, fallback="/tmp"):
-    """Makes this run's directory: its path and None, or None and why no
-    base could take it."""
+def make(environ: dict, fallback: str = "/tmp") -> str:
+    """Makes this run's directory, and gives its path; refuses the run
+    when no base can take it."""
     failed = []
     for base in bases(environ, fallback):
         sweep(base)
         try:
-            return tempfile.mkdtemp(prefix=f"{PREFIX}{os.getpid()}.", dir=base), None
+            return tempfile.mkdtemp(prefix=f"{PREFIX}{os.getpid()}.", dir=base)
         except OSError as error:
-            failed.append(f"{base} ({error.strerror})")
+            failed.append(f"{shown(base)} ({error.strerror})")
     runtime = environ.get("XDG_RUNTIME_DIR", "")
     if runtime and not nameable(runtime):
         failed.insert(0, f"XDG_RUNTIME_DIR (Windows cannot name it, or its path is longer than {LONGEST_BASE})")
-    return None, "no directory can hold this run's own files: " + ", nor ".join(failed)
+    raise Refusal("no directory can hold this run's own files: " + ", nor ".join(failed) + ". Free some space "
+                  f"in {shown(fallback)}, or set XDG_RUNTIME_DIR to a short plain directory that you can write")
 
 
-def link(directory, home, opened):
+def link(directory: str, home: str, opened: str) -> tuple:
     """Makes the links that the program runs with: to HOME, and to the
     FILE at OPENED when there is one. The program's path, and the path of
     FILE's link (None without one)."""
@@ -123,5 +126,5 @@ def link(directory, home, opened):
     return program, file_link
 
 
-def remove(directory):
+def remove(directory: str) -> None:
     shutil.rmtree(directory, ignore_errors=True)

@@ -17,41 +17,49 @@ directory is / itself, drive Z:, or the prefix's drive_c), it names it as
 that drive's root: the trace says which, as it finds the program's drive.
 """
 import re
-from dataclasses import dataclass
-from typing import Optional
 
 import windows_names
 
+# The patterns of the trace's lines, compiled by re on their first use,
+# once the window has closed, and not at the run's start.
 THREAD = r"^([0-9a-f]+):trace:file:"
-TRACED = re.compile(r"^[0-9a-f]+:trace:")
+TRACED = r"^[0-9a-f]+:trace:"
 QUOTED = r'"((?:[^"\\]|\\.)*)"'
-DRIVE = re.compile(THREAD + r"find_drive_rootA " + QUOTED + r" -> drive ([A-Za-z]):, root=" + QUOTED + r", name="
-                   + QUOTED + r"$")
-CREATE = re.compile(THREAD + r"NtCreateFile .*? access=([0-9a-f]+) name=L" + QUOTED + r"(\.\.\.)? .*? disp=(\d+) ")
-RETURNED = re.compile(THREAD + r"CreateFileW returning ([0-9A-Fa-f]+)$")
-WRITE = re.compile(THREAD + r"NtWriteFile \((0x[0-9a-f]+),(?:[^,]*,){5}(0x[0-9a-f]+),")
+DRIVE = (THREAD + r"find_drive_rootA " + QUOTED + r" -> drive ([A-Za-z]):, root=" + QUOTED + r", name=" + QUOTED
+         + r"$")
+CREATE = THREAD + r"NtCreateFile .*? access=([0-9a-f]+) name=L" + QUOTED + r"(\.\.\.)? .*? disp=(\d+) "
+RETURNED = THREAD + r"CreateFileW returning ([0-9A-Fa-f]+)$"
+WRITE = THREAD + r"NtWriteFile \((0x[0-9a-f]+),(?:[^,]*,){5}(0x[0-9a-f]+),"
 # The three forms of a write's result in Wine 8.0: "= SUCCESS (N)", a
 # failure's status alone ("= 0xc000007f" on a full disk), and a status
 # with the bytes that were written all the same.
-WRITTEN = re.compile(THREAD + r"NtWriteFile = (?:(SUCCESS)|0x([0-9a-f]{8}))(?: \((\d+)\))?$")
+WRITTEN = THREAD + r"NtWriteFile = (?:(SUCCESS)|0x([0-9a-f]{8}))(?: \((\d+)\))?$"
 GENERIC_WRITE = 0x40000000
 FILE_CREATE = 2
 INVALID_HANDLE = 0xFFFFFFFFFFFFFFFF
 ESCAPES = {"n": "\n", "r": "\r", "t": "\t", "\\": "\\", '"': '"'}
 
 
-@dataclass
 class Save:
-    """The last try of the save, and what became of it."""
+    """The last try of the save, and what became of it. (A plain class: a
+    dataclass would cost the run's start a few milliseconds of imports.)"""
 
-    thread: str  # the thread that tried it
-    name: Optional[str]  # the file's name in the folder; None when cut short
-    made: Optional[bool] = None  # whether CreateFileW made it, once it has returned
-    handle: int = 0  # what CreateFileW returned
-    asked: int = 0  # the bytes that the writes asked for
-    written: int = 0  # the bytes that they wrote
-    whole: bool = True  # every write so far succeeded and wrote all it asked
-    pending: Optional[int] = None  # the length of a write not yet returned
+    def __init__(self, thread: str, name: "str | None", made: "bool | None" = None, handle: int = 0, asked: int = 0,
+                 written: int = 0, whole: bool = True, pending: "int | None" = None):
+        self.thread = thread  # the thread that tried it
+        self.name = name  # the file's name in the folder; None when cut short
+        self.made = made  # whether CreateFileW made it, once it has returned
+        self.handle = handle  # what CreateFileW returned
+        self.asked = asked  # the bytes that the writes asked for
+        self.written = written  # the bytes that they wrote
+        self.whole = whole  # every write so far succeeded and wrote all it asked
+        self.pending = pending  # the length of a write not yet returned
+
+    def __eq__(self, other):
+        return isinstance(other, Save) and vars(self) == vars(other)
+
+    def __repr__(self):
+        return f"Save({vars(self)})"
 
     def finished(self):
         """Whether the trace holds the save's outcome."""
@@ -95,7 +103,7 @@ def program_folder(lines, program):
     program's drive in the trace's lines, or Z: and the path when the
     trace does not say."""
     for line in lines:
-        found = DRIVE.search(line.rstrip("\n"))
+        found = re.search(DRIVE, line.rstrip("\n"))
         if found and found.group(2) == program:
             path = found.group(3).upper() + ":" + found.group(5).replace("/", "\\")
             return path[:path.rindex("\\") + 1]
@@ -110,7 +118,7 @@ def read_save(lines, folder):
     traced, save = False, None
     for line in lines:
         line = line.rstrip("\n")
-        found = CREATE.search(line)
+        found = re.search(CREATE, line)
         if found:
             traced = True
             thread, access, name, cut, disposition = found.groups()
@@ -123,16 +131,16 @@ def read_save(lines, folder):
             continue
         if save is None:
             continue
-        found = RETURNED.search(line)
+        found = re.search(RETURNED, line)
         if found and found.group(1) == save.thread and save.made is None:
             save.handle = int(found.group(2), 16)
             save.made = save.handle != INVALID_HANDLE
             continue
-        found = WRITE.search(line)
+        found = re.search(WRITE, line)
         if found and found.group(1) == save.thread and save.made and int(found.group(2), 16) == save.handle:
             save.pending = int(found.group(3), 16)
             continue
-        found = WRITTEN.search(line)
+        found = re.search(WRITTEN, line)
         if found and found.group(1) == save.thread and save.pending is not None:
             _, success, _, count = found.groups()
             count = int(count or 0)
@@ -161,6 +169,6 @@ def wine_words(lines):
     words = []
     for line in lines:
         line = line.rstrip("\n")
-        if line and not TRACED.match(line) and line not in words:
+        if line and not re.match(TRACED, line) and line not in words:
             words.append(line)
     return words

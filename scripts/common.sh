@@ -2,7 +2,11 @@
 # Installs what is missing, builds with the MinGW-w64 preset, and runs
 # Windows programs under Wine in a prefix of the build tree's own.
 
-ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# The project's root, found from this file's folder without a dirname
+# process (the run command's later start counts its milliseconds).
+ROOT=${BASH_SOURCE[0]%/*}
+[[ $ROOT != "${BASH_SOURCE[0]}" ]] || ROOT=.
+ROOT=$(cd "$ROOT/.." && pwd)
 # Debian's Python, which the commands install: a python3 of another kind
 # earlier on PATH (a version manager's, whose shim alone takes a few tenths
 # of a second) is not what the commands were tried with.
@@ -108,12 +112,18 @@ configure_then_build() {
     cmake --build "$BUILD" -j "$(nproc)" "$@"
 }
 
+# Whether the run command has the targets named to build: a tree never
+# configured, or one in which Ninja finds work. Ninja, called itself,
+# finds an up-to-date tree in a few milliseconds, and runs CMake again by
+# itself when a CMake file has changed.
+build_needed() {
+    [[ ! -f $BUILD/build.ninja ]] || [[ $(ninja -C "$BUILD" -n "$@") != *"no work to do."* ]]
+}
+
 # The run command's build of the targets named: it configures only a tree
-# that was never configured. Ninja, called itself, finds an up-to-date tree
-# in a few milliseconds, and runs CMake again by itself when a CMake file
-# has changed.
+# that was never configured.
 build_for_run() {
-    [ -f "$BUILD/build.ninja" ] || configure mingw "$BUILD"
+    [[ -f $BUILD/build.ninja ]] || configure mingw "$BUILD"
     ninja -C "$BUILD" "$@"
 }
 
@@ -144,6 +154,13 @@ use_prefix() {
     # associations.
     export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d;winemenubuilder.exe=d"
     [ -d "${WINEPREFIX%/*}" ] || mkdir -p "${WINEPREFIX%/*}"
+    # A prefix made whole for these fonts, and kept unmanaged when it is
+    # asked to be, is used as it is, without a turn at its lock: its
+    # marker is written last.
+    if [[ -f $WINEPREFIX/.talvrin-fonts ]] && [[ $(<"$WINEPREFIX/.talvrin-fonts") == "$FONT_LINK" ]] &&
+        { [[ ${2:-} != unmanaged ]] || [[ -f $WINEPREFIX/.talvrin-unmanaged ]]; }; then
+        return 0
+    fi
     local lock status=0
     exec {lock}>"$WINEPREFIX.lock"
     flock "$lock"
@@ -159,23 +176,44 @@ make_prefix() {
     # Wine keeps every font it has loaded in the prefix's registry and loads
     # it from there ever after: a prefix made for another face, or while Wine
     # saw all of the machine's fonts, is made anew.
-    local marker="$WINEPREFIX/.talvrin-fonts"
-    if [ -f "$WINEPREFIX/system.reg" ] && [ "$(cat "$marker" 2>/dev/null)" != "$FONT_LINK" ]; then
-        echo "The Wine prefix $WINEPREFIX was made for other fonts"
-        wineserver -k 2>/dev/null || true
-        rm -rf "$WINEPREFIX"
+    # The marker is written last, once the prefix is whole.
+    local marker="$WINEPREFIX/.talvrin-fonts" shown
+    shown=$(printf %q "$WINEPREFIX")
+    if [[ -f $WINEPREFIX/system.reg ]] && [[ ! -e $marker ]]; then
+        echo "The Wine prefix $shown was left unfinished (a run stopped while it was made): making it anew"
+        unmake_prefix
+    elif [[ -f $WINEPREFIX/system.reg ]] && [[ $(<"$marker") != "$FONT_LINK" ]]; then
+        echo "The Wine prefix $shown was made for other fonts: making it anew"
+        unmake_prefix
     fi
-    [ -f "$WINEPREFIX/system.reg" ] && return 0
-    echo "Making the Wine prefix $WINEPREFIX (once: about 25 s and 700 MB)"
+    [[ -f $WINEPREFIX/system.reg ]] && return 0
+    echo "Making the Wine prefix $shown (once: about 15 s and 700 MB)"
     mkdir -p "$WINEPREFIX"
-    local log="$WINEPREFIX/wineboot.log"
+    # A stop meanwhile (Ctrl+C, a closed terminal) ends all that the making
+    # started, the prefix's Wine server among them, and leaves no half-made
+    # prefix; the traps that were set before come back after.
+    local traps
+    traps=$(trap -p INT TERM HUP)
+    trap 'unmake_prefix; exit 1' INT TERM HUP
+    local log="$WINEPREFIX/wineboot.log" status=0
     if ! run_wine wineboot --init >"$log" 2>&1 || ! map_fonts >>"$log" 2>&1; then
         cat "$log" >&2
-        echo "Could not make the Wine prefix $WINEPREFIX" >&2
-        return 1
+        echo "Could not make the Wine prefix $shown" >&2
+        status=1
+    else
+        wineserver -w
+        echo "$FONT_LINK" >"$marker"
     fi
-    wineserver -w
-    echo "$FONT_LINK" >"$marker"
+    trap - INT TERM HUP
+    eval "$traps"
+    return "$status"
+}
+
+# Ends the Wine server of the prefix and all that runs in it, and removes
+# the prefix.
+unmake_prefix() {
+    wineserver -k 2>/dev/null || true
+    rm -rf "$WINEPREFIX"
 }
 
 # Once per prefix, for a display that no window manager runs on (the
@@ -298,7 +336,7 @@ start_display() {
 use_x_resources() {
     [ -n "${XENVIRONMENT:-}" ] && return 0
     local resources="$BUILD/x-resources"
-    mkdir -p "$BUILD"
+    [[ -d $BUILD ]] || mkdir -p "$BUILD"
     write_whole "$resources" 'Talvrin.resources: a database of its own, read once'
     export XENVIRONMENT="$resources"
 }

@@ -7,26 +7,33 @@
 # TALVRIN_PROGRAM names the built talvrin.exe.
 #   scripts/run_setup.sh DIR
 set -euo pipefail
-. "$(dirname "$0")/common.sh"
+here=${0%/*}
+[[ $here != "$0" ]] || here=.
+. "$here/common.sh"
 dir=$1
 prefix="${TALVRIN_PREFIX:-$BUILD/run-prefix}"
+# Paths are shown as the shell quotes them (printf %q) in a UTF-8 locale,
+# as the run command shows them.
+use_utf8_locale
 
-# Runs started together take turns here, and the lock goes with this step.
-[ -d "$BUILD" ] || mkdir -p "$BUILD"
-exec {lock}>"$BUILD/run.lock"
-if ! flock -n "$lock"; then
-    echo "Waiting for another run to finish building in $BUILD"
-    flock "$lock"
-fi
-if [ -f "$prefix/system.reg" ]; then
-    echo "Building talvrin.exe in $BUILD"
-else
-    echo "Building talvrin.exe in $BUILD, then making a Wine prefix for it (the first time only: about 25 s)"
-fi
-if ! built=$(build_for_run talvrin 2>&1); then
-    printf '%s\n' "$built" >&2
-    echo "run.sh: talvrin.exe could not be built in $BUILD." >&2
-    exit 1
+# Runs that build take turns here, and the lock goes with this step; a
+# tree with nothing to build needs no turn.
+if build_needed talvrin; then
+    [[ -d $BUILD ]] || mkdir -p "$BUILD"
+    exec {lock}>"$BUILD/run.lock"
+    if ! flock -n "$lock"; then
+        echo "Waiting for another run to finish building in $(printf %q "$BUILD")"
+        flock "$lock"
+    fi
+    # The run that held the turn may have built it all meanwhile.
+    if build_needed talvrin; then
+        echo "Building talvrin.exe in $(printf %q "$BUILD")"
+        if ! built=$(build_for_run talvrin 2>&1); then
+            printf '%s\n' "$built" >&2
+            echo "run.sh: talvrin.exe could not be built in $(printf %q "$BUILD"): the build's words are above." >&2
+            exit 1
+        fi
+    fi
 fi
 # The display's own resource database when it has one, else one of ours.
 if ! xprop -root RESOURCE_MANAGER 2>/dev/null | grep -q '='; then

@@ -119,6 +119,13 @@ def wine(*args):
     return ["bash", "-c", '. "$0" && run_wine "$@"', COMMON, *args]
 
 
+def prefix_server(prefix):
+    """The process id of the Wine server that runs for PREFIX, or None
+    (prefix_server in scripts/common.sh)."""
+    pid = output(["bash", "-c", '. "$0" && prefix_server "$1"', COMMON, prefix]).strip()
+    return int(pid) if pid else None
+
+
 def talvrin_windows():
     """The shown Talvrin windows on the display that DISPLAY names."""
     return output(["xdotool", "search", "--onlyvisible", "--name", "^Talvrin$"]).split()

@@ -3,6 +3,7 @@
 Talvrin opens a FILE, the names it opens as devices, the bases that a
 run's directory may have, and paths as the run's messages show them."""
 import os
+import subprocess
 import sys
 import unittest
 
@@ -80,7 +81,12 @@ class Bases(unittest.TestCase):
 # Each row: a path, and how a message shows it.
 SHOWN = [
     ("/home/u/Talvrin", "/home/u/Talvrin"),
-    ("/home/u/会議 のメモ", "/home/u/会議 のメモ"),
+    ("/home/u/会議 のメモ", "/home/u/会議\\ のメモ"),
+    ("/home/u/Hello _20261219_144919.txt", "/home/u/Hello\\ _20261219_144919.txt"),
+    ("/home/u/what?*[x] it's $HOME `x` \\ \"q\" (a|b) <c> {d}!,;&^", "/home/u/what\\?\\*\\[x\\]\\ it\\'s\\ \\$HOME\\ "
+     "\\`x\\`\\ \\\\\\ \\\"q\\\"\\ \\(a\\|b\\)\\ \\<c\\>\\ \\{d\\}\\!\\,\\;\\&\\^"),
+    ("~user/#x=y:z@w+%-_.", "\\~user/#x=y:z@w+%-_."),
+    ("#notes", "\\#notes"),
     ("/home/u/a\ttab", "$'/home/u/a\\ttab'"),
     ("/home/u/a\nline, what's this?", "$'/home/u/a\\nline, what\\'s this?'"),
     ("/home/u/caf\udce9", "$'/home/u/caf\\351'"),
@@ -89,10 +95,18 @@ SHOWN = [
 
 
 class Shown(unittest.TestCase):
-    def test_a_path_that_would_break_the_line_is_quoted_as_the_shell_quotes_it(self):
+    def test_a_path_is_shown_as_a_shell_takes_it(self):
         for path, shown in SHOWN:
             with self.subTest(shown):
                 self.assertEqual(terminal.shown(path), shown)
+                if "\udc80" <= max(path) or "$'" in shown:
+                    continue
+                # Pasted into bash, it is one word that names the path, as
+                # bash's printf %q would have written it.
+                said = subprocess.run(["bash", "-c", f"printf '%s' {shown}; echo; printf '%q' \"$1\"", "-", path],
+                                      stdout=subprocess.PIPE, text=True, check=True,
+                                      env=dict(os.environ, LC_ALL="C.UTF-8")).stdout
+                self.assertEqual(said, f"{path}\n{shown}")
 
 
 if __name__ == "__main__":

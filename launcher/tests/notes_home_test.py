@@ -9,6 +9,11 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import notes_home  # noqa: E402
+import program_rules  # noqa: E402
+from outcome import Refusal  # noqa: E402
+
+# A build of talvrin.exe as far as the command can tell one.
+BUILD = program_rules.BUILD_START + b"\0" * 64 + b"".join(mark.encode("utf-16-le") for mark in program_rules.BUILD_MARKS)
 
 
 def fill(path, data=b"not a directory"):
@@ -44,8 +49,17 @@ CASES = [
      "talvrin.exe in it is a directory, and this command replaces only a file of that name"),
     ("talvrin.exe there is a link", lambda w: (os.mkdir(f"{w}/notes"), os.symlink("/bin/sh", f"{w}/notes/talvrin.exe")),
      "W/notes", "talvrin.exe in it is a symbolic link, and this command replaces only a file of that name"),
-    ("talvrin.exe there is an old build", lambda w: (os.mkdir(f"{w}/notes"), fill(f"{w}/notes/talvrin.exe")),
+    ("talvrin.exe there is an old build", lambda w: (os.mkdir(f"{w}/notes"), fill(f"{w}/notes/talvrin.exe", BUILD)),
      "W/notes", None),
+    ("talvrin.exe there is a file of the user's own",
+     lambda w: (os.mkdir(f"{w}/notes"), fill(f"{w}/notes/talvrin.exe", b"my own precious file")), "W/notes",
+     "talvrin.exe in it is not a build of Talvrin, and this command replaces only a talvrin.exe that it put there"),
+    ("talvrin.exe there is another Windows program",
+     lambda w: (os.mkdir(f"{w}/notes"), fill(f"{w}/notes/talvrin.exe", b"MZ another program")), "W/notes",
+     "talvrin.exe in it is not a build of Talvrin"),
+    ("talvrin.exe there holds a build and more, as no build does",
+     lambda w: (os.mkdir(f"{w}/notes"), fill(f"{w}/notes/talvrin.exe", BUILD + b"\0" * program_rules.LARGEST_BUILD)),
+     "W/notes", "talvrin.exe in it is not a build of Talvrin"),
 ]
 
 
@@ -56,13 +70,28 @@ class Homes(unittest.TestCase):
                 if make is not None:
                     make(work)
                 home = home.replace("W", work, 1) if home.startswith("W") else home
-                said = notes_home.prepare(home)
+                before = {name: read(f"{work}/notes/{name}") for name in listing(f"{work}/notes")}
                 if refusal is None:
-                    self.assertIsNone(said)
+                    notes_home.prepare(home)
                     self.assertTrue(os.path.isdir(home))
-                else:
-                    self.assertIsNotNone(said)
-                    self.assertTrue(said.startswith(refusal.replace("W", work)), said)
+                    continue
+                with self.assertRaises(Refusal) as refused:
+                    notes_home.prepare(home)
+                said = refused.exception.words
+                self.assertTrue(said.startswith(f"{home} cannot hold your notes: {refusal.replace('W', work)}"),
+                                said)
+                # What was there is left as it was.
+                self.assertEqual({name: read(f"{work}/notes/{name}") for name in listing(f"{work}/notes")}, before)
+
+    def test_a_home_refused_once_made_is_unmade(self):
+        with tempfile.TemporaryDirectory() as work:
+            os.mkdir(f"{work}/locked")
+            made = notes_home.prepare(f"{work}/locked/a/b")
+            self.assertEqual(made, [f"{work}/locked/a/b", f"{work}/locked/a"])
+            fill(f"{work}/locked/a/mine.txt", b"of the user's")
+            notes_home.unmake(made)
+            self.assertEqual(os.listdir(f"{work}/locked"), ["a"])
+            self.assertEqual(os.listdir(f"{work}/locked/a"), ["mine.txt"])
 
     def test_the_home_is_named_absolute_and_a_tilde_is_refused(self):
         for environ, home, refused in [
@@ -75,35 +104,53 @@ class Homes(unittest.TestCase):
             ({"TALVRIN_HOME": "~user/notes"}, None, True),
         ]:
             with self.subTest(environ):
-                named, refusal = notes_home.named(environ, "/here")
-                self.assertEqual(named, home)
-                self.assertEqual(refusal is not None, refused)
-                if refused:
-                    self.assertIn("$HOME", refusal)
+                if not refused:
+                    self.assertEqual(notes_home.named(environ, "/here"), home)
+                    continue
+                with self.assertRaises(Refusal) as refusal:
+                    notes_home.named(environ, "/here")
+                self.assertIn("$HOME", refusal.exception.words)
+
+    def test_a_relative_home_is_refused_once_the_current_directory_has_gone(self):
+        self.assertEqual(notes_home.named({"TALVRIN_HOME": "/elsewhere/notes"}, None), "/elsewhere/notes")
+        with self.assertRaises(Refusal) as refusal:
+            notes_home.named({"TALVRIN_HOME": "notes"}, None)
+        self.assertEqual(refusal.exception.words, "the current directory has been deleted, so the notes directory "
+                                                  "notes cannot be found from it: cd to a directory that exists, or "
+                                                  "set TALVRIN_HOME to an absolute path")
 
 
 class Copy(unittest.TestCase):
     def test_the_program_is_copied_once_and_replaced_when_it_changes(self):
         with tempfile.TemporaryDirectory() as work:
-            fill(f"{work}/built.exe", b"a build")
+            fill(f"{work}/built.exe", BUILD)
             os.mkdir(f"{work}/notes")
-            self.assertIsNone(notes_home.copy_program(f"{work}/built.exe", f"{work}/notes"))
+            notes_home.copy_program(f"{work}/built.exe", f"{work}/notes")
             copied = os.stat(f"{work}/notes/talvrin.exe")
-            self.assertIsNone(notes_home.copy_program(f"{work}/built.exe", f"{work}/notes"))
+            notes_home.copy_program(f"{work}/built.exe", f"{work}/notes")
             self.assertEqual(os.stat(f"{work}/notes/talvrin.exe").st_ino, copied.st_ino)
-            fill(f"{work}/built.exe", b"a later build")
-            self.assertIsNone(notes_home.copy_program(f"{work}/built.exe", f"{work}/notes"))
-            with open(f"{work}/notes/talvrin.exe", "rb") as file:
-                self.assertEqual(file.read(), b"a later build")
+            fill(f"{work}/built.exe", BUILD + b"a later build")
+            notes_home.copy_program(f"{work}/built.exe", f"{work}/notes")
+            self.assertEqual(read(f"{work}/notes/talvrin.exe"), BUILD + b"a later build")
             self.assertEqual(sorted(os.listdir(f"{work}/notes")), ["talvrin.exe"])
+
+    def test_a_users_file_that_took_the_programs_place_meanwhile_is_kept(self):
+        with tempfile.TemporaryDirectory() as work:
+            fill(f"{work}/built.exe", BUILD)
+            os.mkdir(f"{work}/notes")
+            fill(f"{work}/notes/talvrin.exe", b"my own precious file")
+            with self.assertRaises(Refusal):
+                notes_home.copy_program(f"{work}/built.exe", f"{work}/notes")
+            self.assertEqual(read(f"{work}/notes/talvrin.exe"), b"my own precious file")
 
     def test_a_copy_that_cannot_be_made_is_said_and_leaves_nothing(self):
         with tempfile.TemporaryDirectory() as work:
-            fill(f"{work}/built.exe", b"a build")
-            os.makedirs(f"{work}/notes/talvrin.exe")
-            said = notes_home.copy_program(f"{work}/built.exe", f"{work}/notes")
-            self.assertEqual(said, "talvrin.exe cannot be copied into it (Is a directory)")
-            self.assertEqual(os.listdir(f"{work}/notes"), ["talvrin.exe"])
+            os.makedirs(f"{work}/notes")
+            with self.assertRaises(Refusal) as refused:
+                notes_home.copy_program(f"{work}/no-build.exe", f"{work}/notes")
+            self.assertEqual(refused.exception.words, f"{work}/notes cannot hold your notes: talvrin.exe cannot "
+                                                      "be copied into it (No such file or directory)")
+            self.assertEqual(os.listdir(f"{work}/notes"), [])
 
     def test_only_save_names_are_saves(self):
         with tempfile.TemporaryDirectory() as work:
@@ -113,6 +160,17 @@ class Copy(unittest.TestCase):
             os.mkdir(f"{work}/Later_20261219_144919.txt")
             self.assertEqual(notes_home.saves(work), {"Hello_20261219_144919.txt", "Hello_20261219_144919_2.txt",
                                                      "会議のメモ_20261219_144919.txt"})
+
+
+def listing(path):
+    return os.listdir(path) if os.path.isdir(path) else []
+
+
+def read(path):
+    if not os.path.isfile(path):
+        return None
+    with open(path, "rb") as file:
+        return file.read()
 
 
 if __name__ == "__main__":

@@ -15,6 +15,8 @@ NAME = "Hello_20261219_144919.txt"
 LAST = "Hello_20261219_144919_99.txt"
 OLD = "Older_20240607_140509.txt"
 LOST_DISPLAY = "X connection to :7 broken (explicit kill or server shutdown)."
+XIO = ('XIO:  fatal IO error 11 (Resource temporarily unavailable) on X server ":7"'
+       "      after 91 requests (91 known processed) with 0 events remaining.")
 
 
 def save(name=NAME, made=True, asked=18, written=18, whole=True, pending=None):
@@ -41,19 +43,19 @@ CASES = [
     ("an empty text", save_trace.NOT_TRIED, 0, [], {OLD}, {OLD},
      [out("Saved nothing (the text was empty).")], Status.SAVED),
     ("a write that fell short", save(asked=120000, written=53248, whole=False), 0, [], set(), {NAME},
-     [out(f"Saved nothing whole: only 53248 of the text's 120000 bytes went into {HOME}/{NAME} (the disk is full, "
-          "say), and the window's text was lost.")], Status.LOST),
+     [out(f"Lost: the window's text was not saved: only 53248 of its 120000 bytes went into {HOME}/{NAME} (the "
+          "disk is full, say).")], Status.LOST),
     ("a write that failed", save(asked=10, written=0, whole=False), 0, [], set(), {NAME},
-     [out(f"Saved nothing whole: none of the text's 10 bytes went into {HOME}/{NAME}, which is left empty (the disk "
-          "is full, say), and the window's text was lost.")], Status.LOST),
+     [out(f"Lost: the window's text was not saved: none of its 10 bytes went into {HOME}/{NAME}, which is left "
+          "empty (the disk is full, say).")], Status.LOST),
     ("a file made and never written", save(asked=0, written=0), 0, [], set(), {NAME},
-     [out(f"Saved nothing whole: {HOME}/{NAME} was made, but the text was never written into it, and the window's "
-          "text was lost.")], Status.LOST),
+     [out(f"Lost: the window's text was not saved: {HOME}/{NAME} was made, but the text was never written into "
+          "it.")], Status.LOST),
     ("a name that could not be made", save(made=False), 0, [], set(), set(),
-     [out(f"Saved nothing: {HOME}/{NAME} could not be made, and the window's text was lost.")], Status.LOST),
+     [out(f"Lost: the window's text was not saved: {HOME}/{NAME} could not be made.")], Status.LOST),
     ("every name taken", save(name=LAST, made=False), 0, [], {NAME}, {NAME},
-     [out(f"Saved nothing: every name for that second was taken, up to {HOME}/{LAST}, and the window's text was "
-          "lost.")], Status.LOST),
+     [out(f"Lost: the window's text was not saved: every name for that second was taken, up to {HOME}/{LAST}.")],
+     Status.LOST),
     ("no trace, and a new file", save_trace.NO_TRACE, 0, [], {OLD}, {OLD, NAME},
      [out("Cannot tell what this window saved: its Wine trace holds nothing of it."),
       out(f"New in {HOME} since the window opened, and not vouched for: {NAME}")], Status.CANNOT_TELL),
@@ -62,7 +64,11 @@ CASES = [
       out(f"Nothing is new in {HOME} since the window opened: its text was empty, or its save failed.")],
      Status.CANNOT_TELL),
     ("ended without its close: the display went away", save_trace.NOT_TRIED, 1, [LOST_DISPLAY], set(), set(),
-     [err(f"run.sh: Talvrin ended without its window's close, and its text was not saved: {LOST_DISPLAY}")],
+     [err("run.sh: Talvrin ended without its window's close, and its text was not saved: its display :7 went away "
+          "(Wine said: X connection to :7 broken).")], Status.FAILED),
+    ("the display went away, in Xlib's other words", save_trace.NOT_TRIED, 1, [XIO], set(), set(),
+     [err("run.sh: Talvrin ended without its window's close, and its text was not saved: its display :7 went away "
+          '(Wine said: XIO:  fatal IO error 11 (Resource temporarily unavailable) on X server ":7").')],
      Status.FAILED),
     ("ended without its close, with a status alone", save_trace.NOT_TRIED, 3, [], set(), set(),
      [err("run.sh: Talvrin ended without its window's close, and its text was not saved: exit status 3.")],
@@ -84,6 +90,30 @@ class Reports(unittest.TestCase):
         for what, traced, returncode, wine_said, before, after, lines, status in CASES:
             with self.subTest(what):
                 self.assertEqual(outcome.report(traced, returncode, wine_said, HOME, before, after), (lines, status))
+
+    def test_a_signal_while_the_failure_box_waits_says_that_the_text_is_lost(self):
+        # Each row: what it is, the save so far, the saves there, and the
+        # line said as the run closes what the program shows.
+        closing_the_window = "run.sh: closing the window, which saves its text"
+        cases = [
+            ("no save yet", save_trace.NOT_TRIED, set(), closing_the_window),
+            ("a write under way", save(pending=18), set(), closing_the_window),
+            ("a save made, its write to come", save(asked=0, written=0), set(), closing_the_window),
+            ("a name taken, so the next is tried", save(made=False), {NAME}, closing_the_window),
+            ("saved", save(), {NAME}, closing_the_window),
+            ("a write that fell short", save(asked=20, written=4, whole=False), {NAME},
+             "run.sh: closing the 保存エラー box, which ends Talvrin: its save has failed, and the window's text was "
+             f"lost (only 4 of its 20 bytes went into {HOME}/{NAME} (the disk is full, say))"),
+            ("a name that cannot be made", save(made=False), set(),
+             "run.sh: closing the 保存エラー box, which ends Talvrin: its save has failed, and the window's text was "
+             f"lost ({HOME}/{NAME} could not be made)"),
+            ("the last name taken too", save(name=LAST, made=False), {NAME, LAST},
+             "run.sh: closing the 保存エラー box, which ends Talvrin: its save has failed, and the window's text was "
+             f"lost (every name for that second was taken, up to {HOME}/{LAST})"),
+        ]
+        for what, traced, names, line in cases:
+            with self.subTest(what):
+                self.assertEqual(outcome.closing(traced, HOME, names), line)
 
     def test_the_root_as_home_is_named_with_one_slash(self):
         self.assertEqual(outcome.report(save(), 0, [], "/", set(), {NAME}), ([out(f"Saved: /{NAME}")], Status.SAVED))

@@ -30,6 +30,7 @@ import unittest
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tests"))
+import desktop  # noqa: E402
 from desktop import (SKIPPED, activate, copy_prefix, found, output, start_display, start_window_manager,  # noqa: E402
                      stop, waited)
 
@@ -89,9 +90,11 @@ def write(path, text):
 
 
 def unquoted(path):
-    """A path as the run printed it: as it is, or in the shell's $'...'."""
+    """A path as the run printed it, as a shell takes it: with a backslash
+    before each character that the shell would split or expand, or in
+    the shell's $'...'."""
     if not (path.startswith("$'") and path.endswith("'")):
-        return path
+        return re.sub(r"\\(.)", r"\1", path)
     escapes = {"n": "\n", "t": "\t", "r": "\r", "E": "\x1b", "\\": "\\", "'": "'"}
     return re.sub(r"\\([0-7]{3}|.)", lambda m: chr(0xDC00 + int(m.group(1), 8)) if len(m.group(1)) == 3
                   else escapes.get(m.group(1), m.group(1)), path[2:-1])
@@ -113,11 +116,15 @@ class Run:
     terminal's command is in a process group of its own), its output in
     files of the test's."""
 
-    def __init__(self, name, home, *args, **environ):
+    def __init__(self, name, home, *args, before=":", root=ROOT, **environ):
+        """A run of NAME with TALVRIN_HOME=HOME, the command's ARGS and the
+        ENVIRON added, after the shell's words BEFORE (a redirection, say),
+        of the run command in the source tree ROOT."""
         self.name = name
         env = dict(os.environ, TALVRIN_HOME=home, **environ)
         with open(work(f"{name}.out"), "w") as out, open(work(f"{name}.err"), "w") as err:
-            self.process = subprocess.Popen(["bash", os.path.join(ROOT, "scripts", "run.sh"), *args], env=env,
+            self.process = subprocess.Popen(["bash", "-c", f'{before} && exec bash "$0" "$@"',
+                                             os.path.join(root, "scripts", "run.sh"), *args], env=env,
                                             stdin=subprocess.DEVNULL, stdout=out, stderr=err, start_new_session=True)
         RUNS.append(self)
 
@@ -178,13 +185,19 @@ def press(window, key):
     subprocess.run(["xdotool", "key", key])
 
 
+def failure_box():
+    """The failure box, once it shows; None when none shows within 30 s."""
+    boxes = found(lambda: output(["xdotool", "search", "--onlyvisible", "--name", "^保存エラー$"]).split(), 30)
+    return boxes[0] if boxes else None
+
+
 def dismiss_box():
     """Dismisses the failure box, as a user does with OK; False when none
     shows."""
-    boxes = found(lambda: output(["xdotool", "search", "--onlyvisible", "--name", "^保存エラー$"]).split(), 30)
-    if boxes is None:
+    box = failure_box()
+    if box is None:
         return False
-    subprocess.run(["xdotool", "windowactivate", "--sync", boxes[0]], stderr=subprocess.DEVNULL)
+    subprocess.run(["xdotool", "windowactivate", "--sync", box], stderr=subprocess.DEVNULL)
     time.sleep(0.3)
     subprocess.run(["xdotool", "key", "Return"])
     return True
@@ -252,6 +265,9 @@ class Saves(RunCommandCase):
         os.makedirs(work("in a folder"))
         write(work("in a folder", "CON"), "Loaded from a device's name")
         write(work("in a folder", "a\nline?.txt"), "Loaded through a link\r\n")
+        write(work("in a folder", "meeting notes.txt"), "Loaded with a space in its name")
+        write(work("in a folder", "sjis.txt"), "Shift_JIS メモ".encode("shift_jis"))
+        write(work("in a folder", "utf16.txt"), "UTF-16 note".encode("utf-16"))
         os.mkdir(work("real-notes"))
         os.symlink(work("real-notes"), work("linked-notes"))
         # Each row: what it is, the home, the arguments, what is typed, the
@@ -272,21 +288,46 @@ class Saves(RunCommandCase):
              "Loaded through a link\r\n", work("home")),
             ("a home reached through a link, named where it is", work("linked-notes"), [], "linked note",
              "linked note", work("real-notes")),
+            ("a FILE whose name holds a space", work("home"), [work("in a folder", "meeting notes.txt")], "",
+             "Loaded with a space in its name", work("home")),
+            # Each byte of Shift_JIS's two-byte characters is ill-formed
+            # UTF-8, and becomes U+FFFD.
+            ("a Shift_JIS FILE, warned of, shows garbled", work("home"), [work("in a folder", "sjis.txt")], "",
+             "Shift_JIS " + "\ufffd" * 4, work("home")),
+            ("a UTF-16 FILE, warned of, shows its garbled start", work("home"), [work("in a folder", "utf16.txt")], "",
+             "\ufffd\ufffdU", work("home")),
         ]
         os.makedirs(work("home"))
         write(work("home", "other.txt"), "someone else's")
-        write(work("home", "talvrin.exe"), "an old build")
+        write(work("home", "talvrin.exe"), read_bytes(os.path.join(BUILD, "bin", "talvrin.exe")) + b"an older build")
+        # What the FILEs that are not UTF-8 are warned of.
+        warned = {"sjis.txt": "is not UTF-8 (Shift_JIS, say)", "utf16.txt": "is not UTF-8, and holds a zero byte at "
+                  "byte 3 (UTF-16 text does, say)"}
+        saves = set()
         for what, home, args, typed, text, named in cases:
             with self.subTest(what):
                 run = self.run_and_close("save", home, *args, typed=typed)
                 path, saved = run.saved()
                 self.assertEqual(os.path.dirname(path), named, run.said())
                 self.assertEqual(saved, text, run.said())
-                self.assertEqual(run.err, "")
+                warning = warned.get(os.path.basename(args[0])) if args else None
+                if warning is None:
+                    self.assertEqual(run.err, "", run.said())
+                else:
+                    self.assertEqual(len(run.err.splitlines()), 1, run.said())
+                    shown = args[0].replace(" ", "\\ ")
+                    self.assertTrue(run.err.startswith(f"run.sh: warning: {shown} {warning}"), run.said())
+                self.assertNotIn("Building", run.out, "a later start said that it builds")
+                if home == work("home"):
+                    saves.add(os.path.basename(path))
         self.assertEqual(read_bytes(work("home", "talvrin.exe")), read_bytes(os.path.join(BUILD, "bin", "talvrin.exe")),
                          "the program in the home is not the new build")
         self.assertEqual(read(work("home", "other.txt")), "someone else's")
-        self.assertEqual(len(os.listdir(work("home"))), 5, os.listdir(work("home")))
+        self.assertEqual(set(os.listdir(work("home"))), {"other.txt", "talvrin.exe"} | saves)
+        # Nothing went into the user's desktop menus or file associations.
+        for made in (".local/share/applications", ".local/share/mime", ".local/share/desktop-directories",
+                     ".config/menus"):
+            self.assertFalse(os.path.exists(os.path.join(os.environ["HOME"], made)), f"a run made ~/{made}")
 
     def test_a_file_that_talvrin_would_not_show_is_warned_of_and_not_given(self):
         os.makedirs(work("a-directory"), exist_ok=True)
@@ -294,8 +335,7 @@ class Saves(RunCommandCase):
         self.assertEqual(run.err.splitlines(), [
             f"run.sh: warning: {work('a-directory')} is a directory, not a file; Talvrin starts with an empty text.",
             "run.sh: closing the window, which saves its text"])
-        self.assertIn(f"Building talvrin.exe in {BUILD}", run.out.splitlines())
-        self.assertIn("Saved nothing (the text was empty).", run.out.splitlines())
+        self.assertEqual(run.out.splitlines()[-1], "Saved nothing (the text was empty).")
 
     def test_every_name_taken_is_said_as_lost(self):
         home = work("every-name-taken")
@@ -306,12 +346,16 @@ class Saves(RunCommandCase):
         self.assertIsNotNone(window, run.said())
         take_names(home, "Taken", range(2, 100))
         press(window, "Escape")
-        self.assertTrue(dismiss_box(), "a save with every name taken showed no failure box")
+        self.assertIsNotNone(failure_box(), "a save with every name taken showed no failure box")
+        # Ctrl+C while the box waits closes it, and says that the text is
+        # lost already.
+        run.signal(signal.SIGINT)
         self.assertEqual(run.end(), 3, run.said())
-        last = [line for line in run.out.splitlines() if line.startswith("Saved")]
-        self.assertEqual(len(last), 1, run.said())
-        self.assertRegex(last[0], r"^Saved nothing: every name for that second was taken, up to .*/Taken_[0-9_]*_99\.txt, "
-                                  r"and the window's text was lost\.$")
+        self.assertRegex(run.err, r"^run.sh: closing the 保存エラー box, which ends Talvrin: its save has failed, and "
+                                  r"the window's text was lost \(every name for that second was taken, up to "
+                                  r".*/Taken_[0-9_]*_99\.txt\)\n$")
+        self.assertRegex(run.out.splitlines()[-1], r"^Lost: the window's text was not saved: every name for that "
+                                                   r"second was taken, up to .*/Taken_[0-9_]*_99\.txt\.$")
         self.assertEqual([name for name in os.listdir(home)
                           if name.startswith("Taken_") and os.path.getsize(os.path.join(home, name))], [])
 
@@ -337,18 +381,54 @@ class Saves(RunCommandCase):
             ("a display that does not answer", work("never-made"), [], 1,
              f"run.sh: the display {DISPLAY}.9 does not answer: Talvrin is a window and needs a working X display.",
              {"DISPLAY": f"{DISPLAY}.9"}),
+            ("an empty DISPLAY", work("never-made"), [], 1,
+             "run.sh: no display (DISPLAY is empty): Talvrin is a window and needs an X display.", {"DISPLAY": ""}),
             ("an empty FILE", work("never-made"), [""], 2, "run.sh: an empty FILE names no file.", {}),
+            ("a talvrin.exe of the user's own", work("own-program"), [], 1,
+             f"run.sh: {work('own-program')} cannot hold your notes: talvrin.exe in it is not a build of Talvrin, "
+             "and this command replaces only a talvrin.exe that it put there: move that file elsewhere, or set "
+             "TALVRIN_HOME to another directory.", {}),
+            ("a relative FILE, and the current directory deleted", work("never-made"), ["notes.txt"], 1,
+             "run.sh: the current directory has been deleted, so FILE notes.txt cannot be found from it: cd to a "
+             "directory that exists, or give FILE as an absolute path.",
+             {"before": f"mkdir {work('gone')} && cd {work('gone')} && rmdir {work('gone')}"}),
         ]
+        os.makedirs(work("own-program"))
+        write(work("own-program", "talvrin.exe"), "my own precious file")
         for what, home, args, status, line, environ in cases:
             with self.subTest(what):
                 run = self.expect_refusal("refused", home, *args, status=status, TALVRIN_BUILD=work("unbuilt"),
                                           **environ)
-                self.assertEqual(run.err.splitlines()[0], line)
+                # Bash itself says first that it started in a deleted directory.
+                said = [said for said in run.err.splitlines() if not said.startswith(("shell-init: ", "chdir: "))]
+                self.assertEqual(said[0], line)
                 self.assertEqual(run.out, "")
                 self.assertFalse(os.path.exists(work("unbuilt")), "a refused run built")
                 self.assertFalse(os.path.exists(work("never-made")), "a refused run made its home")
+        self.assertEqual(os.listdir(work("own-program")), ["talvrin.exe"])
+        self.assertEqual(read(work("own-program", "talvrin.exe")), "my own precious file")
         run = self.expect_refusal("help", work("never-made"), "--help", status=0)
         self.assertTrue(run.out.startswith("usage: scripts/run.sh [-h | --help] [--] [FILE]\n"), run.said())
+        run = self.expect_refusal("help", work("never-made"), "--help", status=0, before="exec >&-")
+        self.assertTrue(run.err.startswith("run.sh: standard output is closed: this run's lines go to standard "
+                                           "error.\nusage: scripts/run.sh [-h | --help] [--] [FILE]\n"), run.said())
+
+    def test_a_closed_output_or_a_deleted_directory_keeps_the_note(self):
+        # Each row: what it is, the shell's words before the run, and the
+        # stream that names the save.
+        write(work("absolute.txt"), "an absolute FILE")
+        cases = [
+            ("standard output closed", "exec >&-", "err"),
+            ("the current directory deleted", f"mkdir {work('gone')} && cd {work('gone')} && rmdir {work('gone')}",
+             "out"),
+        ]
+        for what, before, stream in cases:
+            with self.subTest(what):
+                run = self.run_and_close("kept", work("home-kept"), work("absolute.txt"), before=before,
+                                         close=signal.SIGTERM)
+                said = run.err if stream == "err" else run.out
+                saved = [line[len("Saved: "):] for line in said.splitlines() if line.startswith("Saved: ")]
+                self.assertEqual([read(unquoted(path)) for path in saved], ["an absolute FILE"], run.said())
 
 
 # ---- Windows side by side ----
@@ -494,9 +574,9 @@ class Signals(RunCommandCase):
             xvfb.terminate()
             xvfb.wait()
         self.assertEqual(run.end(), 1, run.said())
-        self.assertEqual(run.err.splitlines(), [
-            "run.sh: Talvrin ended without its window's close, and its text was not saved: "
-            f"X connection to {display} broken (explicit kill or server shutdown)."])
+        self.assertEqual(len(run.err.splitlines()), 1, run.said())
+        self.assertRegex(run.err, "^run.sh: Talvrin ended without its window's close, and its text was not saved: "
+                                  f"its display {display} went away \\(Wine said: [^\\n]*{display}[^\\n]*\\)\\.\\n$")
         self.assertNotIn("Saved", run.out)
 
 
@@ -533,16 +613,41 @@ class Build(RunCommandCase):
         built = [line.split("\t")[3] for line in read(os.path.join(fresh, ".ninja_log")).splitlines()[1:]]
         self.assertEqual(built.count("bin/talvrin.exe"), 1, built)
 
-def prefix_server():
-    """Whether a Wine server runs for the run prefix."""
-    for pid in output(["pgrep", "-x", "wineserver"]).split() + output(["pgrep", "-x", "wineserver64"]).split():
-        try:
-            with open(f"/proc/{pid}/environ", "rb") as environ:
-                if f"WINEPREFIX={PREFIX}".encode() in environ.read().split(b"\0"):
-                    return True
-        except OSError:
-            pass
-    return False
+    def test_a_build_that_fails_shows_the_compilers_words(self):
+        # A copy of the sources with an error in one of them.
+        sources = work("broken-sources")
+        names = subprocess.run(["git", "-C", ROOT, "ls-files", "-z"], stdout=subprocess.PIPE, check=True,
+                               text=True).stdout.split("\0")[:-1]
+        for name in names:
+            os.makedirs(os.path.dirname(os.path.join(sources, name)), exist_ok=True)
+            shutil.copy2(os.path.join(ROOT, name), os.path.join(sources, name))
+        with open(os.path.join(sources, "storage", "save_name.cpp"), "a") as source:
+            source.write("\n#error an error planted by the test\n")
+        run = self.expect_refusal("broken", work("home-broken"), root=sources, TALVRIN_BUILD=work("broken-build"))
+        self.assertIn("an error planted by the test", run.err, run.said())
+        self.assertEqual(run.err.splitlines()[-1], f"run.sh: talvrin.exe could not be built in {work('broken-build')}: "
+                                                   "the build's words are above.")
+
+    def test_a_stop_while_the_prefix_is_made_leaves_no_wine_and_no_half_made_prefix(self):
+        prefix = work("stopped-prefix")
+        self.addCleanup(subprocess.run, ["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=prefix),
+                        stderr=subprocess.DEVNULL)
+        run = Run("stopped", work("home-stopped"), TALVRIN_PREFIX=prefix)
+        self.assertTrue(waited(lambda: "Making the Wine prefix" in run.out or run.process.poll() is not None, 60),
+                        run.said())
+        # Well inside the making, when Wine's services have started.
+        self.assertTrue(waited(lambda: prefix_server(prefix), 20), "no Wine server ran for the prefix being made")
+        time.sleep(2)
+        run.signal(signal.SIGINT)
+        self.assertEqual(run.end(), 1, run.said())
+        self.assertEqual(run.err.splitlines()[-1],
+                         "run.sh: stopped before the window opened: no window was open, and nothing was lost.")
+        self.assertFalse(prefix_server(prefix), "the prefix's Wine server still runs")
+        self.assertFalse(os.path.exists(prefix), "a half-made prefix was left")
+
+def prefix_server(prefix=None):
+    """Whether a Wine server runs for PREFIX, the run prefix unless given."""
+    return desktop.prefix_server(prefix or PREFIX) is not None
 
 
 # ---- Full disks (root) ----
@@ -573,13 +678,12 @@ class FullDisk(RunCommandCase):
         # Each row: what it is, the text, whether the disk is filled once the
         # window is open, and what the run says.
         cases = [
-            ("full midway", "long.txt", False, rf"^Saved nothing whole: only (\d+) of the text's {len(long)} bytes went into "
-                                               r"(.*/Long _\d{8}_\d{6}\.txt) \(the disk is full, say\), and the "
-                                               r"window's text was lost\.$"),
-            ("full before the first byte", "short.txt", True, r"^Saved nothing whole: none of the text's 10 bytes went "
-                                                              r"into (.*/Short_\d{8}_\d{6}\.txt), which is left empty "
-                                                              r"\(the disk is full, say\), and the window's text was "
-                                                              r"lost\.$"),
+            ("full midway", "long.txt", False, rf"^Lost: the window's text was not saved: only (\d+) of its {len(long)} "
+                                               r"bytes went into (.*/Long\\ _\d{8}_\d{6}\.txt) \(the disk is full, "
+                                               r"say\)\.$"),
+            ("full before the first byte", "short.txt", True, r"^Lost: the window's text was not saved: none of its 10 "
+                                                              r"bytes went into (.*/Short_\d{8}_\d{6}\.txt), which is "
+                                                              r"left empty \(the disk is full, say\)\.$"),
         ]
         for number, (what, text, fill, said) in enumerate(cases):
             with self.subTest(what):
@@ -593,11 +697,11 @@ class FullDisk(RunCommandCase):
                 press(window, "Escape")
                 self.assertTrue(dismiss_box(), "a save onto a full disk showed no failure box")
                 self.assertEqual(run.end(), 3, run.said())
-                lines = [line for line in run.out.splitlines() if line.startswith("Saved")]
+                lines = [line for line in run.out.splitlines() if line.startswith(("Saved", "Lost"))]
                 self.assertEqual(len(lines), 1, run.said())
                 self.assertRegex(lines[0], said)
                 match = re.match(said, lines[0])
-                path = match.group(match.lastindex)
+                path = unquoted(match.group(match.lastindex))
                 self.assertEqual(os.path.getsize(path), int(match.group(1)) if match.lastindex == 2 else 0)
 
 

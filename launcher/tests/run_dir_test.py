@@ -10,6 +10,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import run_dir  # noqa: E402
+from outcome import Refusal  # noqa: E402
 
 LIVE, DEAD, PROGRAM = 100, 200, 300
 
@@ -56,15 +57,16 @@ class Make(unittest.TestCase):
     def test_a_runtime_directory_that_cannot_be_used_falls_back_and_then_is_refused_in_words(self):
         with tempfile.TemporaryDirectory() as work:
             open(f"{work}/a-file", "w").close()
-            made, refusal = run_dir.make({"XDG_RUNTIME_DIR": f"{work}/a-file"}, fallback=work)
-            self.assertIsNone(refusal)
+            made = run_dir.make({"XDG_RUNTIME_DIR": f"{work}/a-file"}, fallback=work)
             self.assertEqual(os.path.dirname(made), work)
             self.assertTrue(os.path.basename(made).startswith(f"talvrin-run.{os.getpid()}."))
-            made, refusal = run_dir.make({"XDG_RUNTIME_DIR": "/run/what?"}, fallback=f"{work}/a-file")
-            self.assertIsNone(made)
-            self.assertEqual(refusal, "no directory can hold this run's own files: XDG_RUNTIME_DIR (Windows cannot "
-                                      "name it, or its path is longer than 64), nor "
-                                      f"{work}/a-file (Not a directory)")
+            with self.assertRaises(Refusal) as refused:
+                run_dir.make({"XDG_RUNTIME_DIR": "/run/what?"}, fallback=f"{work}/a-file")
+            self.assertEqual(refused.exception.words,
+                             "no directory can hold this run's own files: XDG_RUNTIME_DIR (Windows cannot name it, "
+                             f"or its path is longer than 64), nor {work}/a-file (Not a directory). Free some space "
+                             f"in {work}/a-file, or set XDG_RUNTIME_DIR to a short plain directory that you can "
+                             "write")
 
 
 if __name__ == "__main__":
