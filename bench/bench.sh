@@ -8,6 +8,7 @@
 # lacks (the emoji of "mixed", the rare kanji of "fallback") is far slower
 # still: Wine draws every run of text holding one through font fallback.
 set -euo pipefail
+# shellcheck source=scripts/common.sh
 . "$(dirname "$0")/../scripts/common.sh"
 
 RUNS=${RUNS:-5}

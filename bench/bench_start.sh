@@ -9,6 +9,7 @@
 # manager as a desktop has, and its own notes directory.
 #   bench/bench_start.sh
 set -euo pipefail
+# shellcheck source=scripts/common.sh
 . "$(dirname "$0")/../scripts/common.sh"
 runs=${RUNS:-15}
 

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Set-up shared by the project's commands; sourced, not run.
 # Installs what is missing, builds with the MinGW-w64 preset, and runs
 # Windows programs under Wine in a prefix of the build tree's own.
@@ -10,7 +11,8 @@ ROOT=$(cd "$ROOT/.." && pwd)
 # Debian's Python, which the commands install: a python3 of another kind
 # earlier on PATH (a version manager's, whose shim alone takes a few tenths
 # of a second) is not what the commands were tried with.
-PYTHON=/usr/bin/python3
+# shellcheck disable=SC2034 # for the commands that source this file
+readonly PYTHON=/usr/bin/python3
 # The build tree: build/ unless TALVRIN_BUILD names another (the release
 # command builds in a clean one of its own).
 BUILD="${TALVRIN_BUILD:-$ROOT/build}"

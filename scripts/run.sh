@@ -9,6 +9,7 @@ set -euo pipefail
 # its milliseconds.
 here=${0%/*}
 [[ $here != "$0" ]] || here=.
+# shellcheck source=scripts/common.sh
 . "$here/common.sh"
 install_missing /usr/bin/xdpyinfo=x11-utils /usr/bin/xprop=x11-utils /usr/bin/python3=python3
 # Debian's Python, alone (no PYTHON* setting, no site packages at all: it

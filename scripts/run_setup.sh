@@ -9,6 +9,7 @@
 set -euo pipefail
 here=${0%/*}
 [[ $here != "$0" ]] || here=.
+# shellcheck source=scripts/common.sh
 . "$here/common.sh"
 dir=$1
 prefix="${TALVRIN_PREFIX:-$BUILD/run-prefix}"

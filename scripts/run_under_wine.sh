@@ -6,6 +6,7 @@
 # Wine could not even start thus never fails with nothing to read.
 #   run_under_wine.sh WINE PROGRAM [ARGUMENT...]
 set -u
+# shellcheck source=scripts/common.sh
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 WINE=$1
 shift

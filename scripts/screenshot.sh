@@ -3,6 +3,7 @@
 # own, with its title bar and frame, showing a short sample text in
 # Japanese and English whose last line names the file it is saved as.
 set -euo pipefail
+# shellcheck source=scripts/common.sh
 . "$(dirname "$0")/common.sh"
 
 install_missing /usr/bin/Xvfb=xvfb /usr/bin/xdotool=xdotool /usr/bin/import=imagemagick

@@ -2,13 +2,14 @@
 # The release zip: exactly the executable, its README and the licence, a
 # checksum that matches SHA256SUMS, and the same bytes when packed again.
 #   package_test.sh EXE VERSION
+# shellcheck source=tests/checks.sh
 . "$(dirname "$0")/checks.sh"
 exe=$1 version=$2
 zip="talvrin-$version-win64.zip"
 
-bash "$root/scripts/package.sh" "$exe" "$version" "$work/first" >/dev/null || fail "the first packing failed"
+bash "$ROOT/scripts/package.sh" "$exe" "$version" "$work/first" >/dev/null || fail "the first packing failed"
 sleep 1 # a second later: no time may reach the zip
-bash "$root/scripts/package.sh" "$exe" "$version" "$work/second" >/dev/null || fail "the second packing failed"
+bash "$ROOT/scripts/package.sh" "$exe" "$version" "$work/second" >/dev/null || fail "the second packing failed"
 
 [ "$(unzip -Z1 "$work/first/$zip" | tr '\n' ' ')" = "talvrin.exe README.txt LICENSE.txt " ] ||
     fail "the zip holds $(unzip -Z1 "$work/first/$zip" | tr '\n' ' ')"
@@ -38,7 +39,7 @@ grep -q "バージョン $version の" "$readme" || fail "README.txt does not na
 # both lines of its text, each as a line of its own, in the Japanese part
 # and again beside the English translation.
 literal() { # the text of a wide string constant of the source, \n as a line break
-    sed -n "/^const WCHAR $1\[\] =/,/;\$/p" "$root/storage/save_on_close.cpp" |
+    sed -n "/^const WCHAR $1\[\] =/,/;\$/p" "$ROOT/storage/save_on_close.cpp" |
         grep -o 'L"[^"]*"' | sed 's/^L"//; s/"$//' | tr -d '\n' | sed 's/\\n/\n/g'
 }
 lines=("$(literal SaveFailedCaption)")
@@ -82,7 +83,7 @@ done
 grep -q "certutil -hashfile .*\\$zip SHA256" "$readme" || fail "README.txt does not check this zip"
 ! grep -q '@[A-Z]*@' "$readme" || fail "README.txt still holds $(grep -o '@[A-Z]*@' "$readme" | head -n 1)"
 grep -q 'MIT License' "$readme" || fail "README.txt does not name the licence"
-sed 's/$/\r/' "$root/LICENSE" | cmp -s - "$work/unpacked/LICENSE.txt" ||
+sed 's/$/\r/' "$ROOT/LICENSE" | cmp -s - "$work/unpacked/LICENSE.txt" ||
     fail "LICENSE.txt is not the repository's LICENSE with Windows line ends"
 
 finish "package: $zip checked"

@@ -2,8 +2,8 @@
 # The commands' Wine prefix: one made for other fonts (an older face, or
 # while Wine saw all of the machine's fonts, which its registry keeps) is
 # made anew with the project's face; a current one is kept as it is.
+# shellcheck source=tests/checks.sh
 . "$(dirname "$0")/checks.sh"
-. "$root/scripts/common.sh"
 BUILD=$work
 prefix="$work/prefix"
 

@@ -5,10 +5,11 @@
 #   reproducible_test.sh TOOLCHAIN_FILE BUILD_TYPE EXE
 set -euo pipefail
 toolchain=$1 type=$2 exe=$3
-root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/common.sh
+. "$(dirname "$0")/../scripts/common.sh"
 copy=$(mktemp -d /tmp/talvrin-elsewhere-XXXXXXXX)
 trap 'rm -rf "$copy"' EXIT
-cp -r "$root/CMakeLists.txt" "$root/cmake" "$root/storage" "$root/window" "$root/bench" "$root/tests" "$copy/"
+cp -r "$ROOT/CMakeLists.txt" "$ROOT/cmake" "$ROOT/storage" "$ROOT/window" "$ROOT/bench" "$ROOT/tests" "$copy/"
 cmake -S "$copy" -B "$copy/another-build-tree" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE="$type" \
     -DTALVRIN_TESTS=OFF >/dev/null
 cmake --build "$copy/another-build-tree" --target talvrin >/dev/null

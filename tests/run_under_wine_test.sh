@@ -3,6 +3,7 @@
 # it fails with Wine's own words and a line that says how it ended, never
 # with nothing to read.
 #   run_under_wine_test.sh EMULATOR...
+# shellcheck source=tests/checks.sh
 . "$(dirname "$0")/checks.sh"
 
 "$@" "$work/no-such-program.exe" >"$work/out" 2>&1
