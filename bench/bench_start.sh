@@ -79,8 +79,11 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 persistent=
 for state in "no Wine server running" "the prefix's Wine server running"; do
     if [[ $state == the* ]]; then
+        # The server, and the prefix's services that a first program starts,
+        # as another open note leaves them.
         wineserver -p
         persistent=1
+        run_wine cmd.exe /c exit </dev/null >/dev/null 2>&1
     fi
     : >"$work/run" && : >"$work/bare"
     for i in $(seq "$runs"); do

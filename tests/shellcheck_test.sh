@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Every shell file of the tree, the entry points and the libraries they
 # source alike, passes ShellCheck at warning level.
-#   shellcheck_test.sh
+#   tests/shellcheck_test.sh
 # shellcheck source=tests/checks.sh
 . "$(dirname "$0")/checks.sh"
 
