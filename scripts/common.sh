@@ -189,7 +189,7 @@ make_prefix() {
         unmake_prefix
     fi
     [[ -f $WINEPREFIX/system.reg ]] && return 0
-    echo "Making the Wine prefix $shown (once: about 15 s and 700 MB)"
+    echo "Making the Wine prefix $shown (once: 10 to 20 s, and about 700 MB)"
     mkdir -p "$WINEPREFIX"
     # A stop meanwhile (Ctrl+C, a closed terminal) ends all that the making
     # started, the prefix's Wine server among them, and leaves no half-made
