@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "../window/edit_control.h"
 #include "files.h"
 #include "font_family.h"
 #include "process_window.h"
@@ -232,18 +233,11 @@ std::wstring Quoted(const std::wstring& text)
     return L"\"" + text + L"\"";
 }
 
-// "MS Gothic" with the program's font settings, at a given height.
-HFONT ProgramFont(int height)
-{
-    return CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, L"MS Gothic");
-}
-
 // The family that "MS Gothic" at this height really draws with here, read
 // from the font itself: a replacement answers to that name.
 std::wstring FaceDrawn(int height)
 {
-    HFONT font = ProgramFont(height);
+    HFONT font = CreateEditFont(height);
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ previous = SelectObject(dc, font);
     std::wstring family = FontFamilyName(dc);
@@ -284,7 +278,7 @@ void WriteFaces(const std::wstring& path)
 // glyphs.
 void WriteCoverage(const std::wstring& path, const std::vector<Workload>& workloads)
 {
-    HFONT font = ProgramFont(22);
+    HFONT font = CreateEditFont(EditCellHeight);
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ previous = SelectObject(dc, font);
     FILE* coverage = _wfopen(path.c_str(), L"w");

@@ -16,18 +16,10 @@ TEST(MainWindow, TheEditControlUsesTheProgramsFontAndTakesAnyLength)
     ASSERT_NE(EditWindow, nullptr);
     EXPECT_EQ(GetParent(EditWindow), window);
 
+    // The font whose grid the font tests check (EditFont.*).
     HFONT font = HFONT(SendMessageW(EditWindow, WM_GETFONT, 0, 0));
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(font, EditFont);
-    LOGFONTW logFont = {};
-    ASSERT_EQ(GetObjectW(font, sizeof logFont, &logFont), int(sizeof logFont));
-    EXPECT_EQ(logFont.lfHeight, 22);
-    EXPECT_EQ(logFont.lfWidth, 0);
-    EXPECT_EQ(logFont.lfWeight, 400);
-    EXPECT_EQ(logFont.lfItalic, 0);
-    EXPECT_EQ(logFont.lfCharSet, 1);
-    EXPECT_EQ(logFont.lfPitchAndFamily, 0x31);
-    EXPECT_STREQ(logFont.lfFaceName, L"MS Gothic");
 
     // The largest limit, not the default of about 30,000 units.
     EXPECT_GE(SendMessageW(EditWindow, EM_GETLIMITTEXT, 0, 0), 0x7FFFFFFE);

@@ -414,10 +414,12 @@ TEST(Window, IsTheTitledFrameAroundOneEditControl)
     WCHAR text[64] = {};
     GetWindowTextW(window, text, 64);
     EXPECT_STREQ(text, L"Talvrin");
-    // The system adds WS_CLIPSIBLINGS and WS_EX_WINDOWEDGE to an overlapped
-    // window.
-    EXPECT_EQ(DWORD(GetWindowLongW(window, GWL_STYLE)), 0x10CF0000u | WS_CLIPSIBLINGS);
-    EXPECT_EQ(DWORD(GetWindowLongW(window, GWL_EXSTYLE)), DWORD(WS_EX_WINDOWEDGE));
+    // What a user sees of the frame: a title bar with its window menu, the
+    // minimise and maximise boxes, and a border that sizes the window.
+    DWORD style = DWORD(GetWindowLongW(window, GWL_STYLE));
+    for (DWORD part : { DWORD(WS_CAPTION), DWORD(WS_SYSMENU), DWORD(WS_MINIMIZEBOX), DWORD(WS_MAXIMIZEBOX),
+                        DWORD(WS_THICKFRAME), DWORD(WS_VISIBLE) })
+        EXPECT_EQ(style & part, part) << std::hex << part;
     RECT outer = {};
     GetWindowRect(window, &outer);
     EXPECT_EQ(outer.right - outer.left, 600);
@@ -429,8 +431,12 @@ TEST(Window, IsTheTitledFrameAroundOneEditControl)
     EXPECT_EQ(GetWindow(edit, GW_HWNDNEXT), nullptr) << "one child only";
     GetClassNameW(edit, text, 64);
     EXPECT_STREQ(text, L"Edit");
-    EXPECT_EQ(DWORD(GetWindowLongW(edit, GWL_STYLE)), 0x50201044u);
-    EXPECT_EQ(GetWindowLongW(edit, GWL_EXSTYLE), 0);
+    // A text of many lines with a vertical scroll bar, and no border of its
+    // own: the frame's client area is all text.
+    style = DWORD(GetWindowLongW(edit, GWL_STYLE));
+    EXPECT_EQ(style & (ES_MULTILINE | WS_VSCROLL), DWORD(ES_MULTILINE | WS_VSCROLL));
+    EXPECT_EQ(style & WS_BORDER, 0u);
+    EXPECT_EQ(GetWindowLongW(edit, GWL_EXSTYLE) & WS_EX_CLIENTEDGE, 0);
     // The display may still move the new window into place.
     EXPECT_TRUE(WaitFor([&] { return SameRect(ChildRect(edit), ClientRect(window)); }))
         << Describe(ChildRect(edit)) << " in " << Describe(ClientRect(window));

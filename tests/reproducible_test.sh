@@ -9,7 +9,8 @@ toolchain=$1 type=$2 exe=$3
 . "$(dirname "$0")/../scripts/common.sh"
 copy=$(mktemp -d /tmp/talvrin-elsewhere-XXXXXXXX)
 trap 'rm -rf "$copy"' EXIT
-cp -r "$ROOT/CMakeLists.txt" "$ROOT/cmake" "$ROOT/storage" "$ROOT/window" "$ROOT/bench" "$ROOT/tests" "$copy/"
+cp -r "$ROOT/CMakeLists.txt" "$ROOT/cmake" "$ROOT/storage" "$ROOT/window" "$ROOT/harness" "$ROOT/bench" "$ROOT/tests" \
+    "$copy/"
 cmake -S "$copy" -B "$copy/another-build-tree" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE="$type" \
     -DTALVRIN_TESTS=OFF >/dev/null
 cmake --build "$copy/another-build-tree" --target talvrin >/dev/null

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "../storage/save_name.h"
+#include "../window/edit_control.h"
 
 TempDir::TempDir()
 {
@@ -112,15 +113,10 @@ TestEditor::TestEditor()
     // one keeps the tests off the screen.
     frame_ = CreateWindowExW(0, L"STATIC", L"test frame", WS_OVERLAPPEDWINDOW, 0, 0, 600, 400, nullptr,
                              nullptr, nullptr, nullptr);
-    edit_ = CreateWindowExW(0, L"EDIT", L"",
-                            WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_WANTRETURN | ES_AUTOVSCROLL | ES_MULTILINE,
-                            0, 0, 584, 361, frame_, nullptr, nullptr, nullptr);
-    SendMessageW(edit_, EM_SETLIMITTEXT, 0, 0);
-    // The program's font: Wine's edit control has crashed on some texts in
-    // the default system font.
-    font_ = CreateFontW(22, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, L"MS Gothic");
-    SendMessageW(edit_, WM_SETFONT, WPARAM(font_), TRUE);
+    // The program's own control and font (Wine's edit control has crashed
+    // on some texts in the default system font).
+    font_ = CreateEditFont(EditCellHeight);
+    edit_ = CreateEditControl(frame_, font_);
     EditWindow = edit_;
 }
 

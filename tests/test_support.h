@@ -1,5 +1,5 @@
-// Helpers shared by the tests: temporary directories, a hidden edit
-// control like the program's, a device context for a font, and a watcher
+// Helpers shared by the tests: temporary directories, the program's edit
+// control in a hidden window, a device context for a font, and a watcher
 // for message boxes.
 #pragma once
 #include <windows.h>
@@ -47,8 +47,9 @@ std::string Hex(const std::string& bytes);
 // machine whose fonts let Wine fall back to a face that positions marks.
 extern const wchar_t* const MarksBeginningARun[3];
 
-// A hidden top-level window with one edit control of the program's style
-// and font, made the EditWindow of the storage code while it lives.
+// A hidden top-level window holding the program's own edit control and
+// font (window/edit_control), made the EditWindow of the storage code
+// while it lives.
 class TestEditor {
 public:
     TestEditor();

@@ -4,6 +4,7 @@
 #include "../storage/load_text.h"
 #include "../storage/save_name.h"
 #include "../storage/save_on_close.h"
+#include "edit_control.h"
 
 HFONT EditFont;
 
@@ -16,51 +17,6 @@ HFONT EditFont;
 static bool ClosingDone;
 
 typedef LPWSTR*(WINAPI* CommandLineToArgvWFunction)(LPCWSTR commandLine, int* argumentCount);
-
-static void CreateEditControl(HWND window)
-{
-    const DWORD editStyle = WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_WANTRETURN | ES_AUTOVSCROLL | ES_MULTILINE;
-
-    // Created at the client size it is about to get from WM_SIZE, so that a
-    // loaded text is wrapped once, at its real width, and not first at
-    // width 0 (a line per character for text without spaces).
-    RECT client;
-    GetClientRect(window, &client);
-
-    EditWindow = CreateWindowExW(
-        /* dwExStyle    */ 0,
-        /* lpClassName  */ L"EDIT",
-        /* lpWindowName */ L"",
-        /* dwStyle      */ editStyle,
-        /* X, Y         */ 0, 0,
-        /* nWidth       */ client.right,
-        /* nHeight      */ client.bottom,
-        /* hWndParent   */ window,
-        /* hMenu        */ nullptr,
-        /* hInstance    */ nullptr,
-        /* lpParam      */ nullptr);
-
-    // The default limit of about 30,000 units would take no keystroke in a
-    // larger file and cut a large paste short; 0 sets the largest limit.
-    SendMessageW(EditWindow, EM_SETLIMITTEXT, 0, 0);
-
-    EditFont = CreateFontW(
-        /* cHeight         */ 22, // the character cell, in pixels
-        /* cWidth          */ 0,
-        /* cEscapement     */ 0,
-        /* cOrientation    */ 0,
-        /* cWeight         */ FW_NORMAL,
-        /* bItalic         */ FALSE,
-        /* bUnderline      */ FALSE,
-        /* bStrikeOut      */ FALSE,
-        /* iCharSet        */ DEFAULT_CHARSET,
-        /* iOutPrecision   */ OUT_DEFAULT_PRECIS,
-        /* iClipPrecision  */ CLIP_DEFAULT_PRECIS,
-        /* iQuality        */ DEFAULT_QUALITY,
-        /* iPitchAndFamily */ FIXED_PITCH | FF_MODERN,
-        /* pszFaceName     */ L"MS Gothic");
-    SendMessageW(EditWindow, WM_SETFONT, WPARAM(EditFont), TRUE);
-}
 
 // Loads the file named by the first command-line argument. The UTF-16
 // command line is split by shell32, taken from the system directory only
@@ -88,7 +44,8 @@ static void LoadFileFromCommandLine()
 static void OnCreate(HWND window)
 {
     ClosingDone = false;
-    CreateEditControl(window);
+    EditFont = CreateEditFont(EditCellHeight);
+    EditWindow = CreateEditControl(window, EditFont);
     LoadFileFromCommandLine();
 }
 

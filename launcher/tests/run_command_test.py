@@ -46,31 +46,40 @@ RUNS = []  # every run started, so that none outlives a failed case
 
 def setUpModule():
     global WORK, PREFIX, DISPLAY
+    if not os.path.isfile(os.path.join(BUILD, "build.ninja")):
+        raise RuntimeError(f"{BUILD} is not a build tree: run this test through scripts/test.sh, or set "
+                           "TALVRIN_BUILD to a tree that it built")
     WORK = tempfile.mkdtemp(prefix="talvrin-run-command-")
-    # Beside the run prefix, on its file system, where its files can be linked.
-    PREFIX = tempfile.mkdtemp(prefix="run-prefix-copy.", dir=BUILD)
-    os.rmdir(PREFIX)
-    copy_prefix(os.path.join(BUILD, "run-prefix"), PREFIX)
-    DISPLAY, xvfb = start_display()
-    SERVERS.append(xvfb)
-    for name in ("user", "runtime"):
-        os.mkdir(os.path.join(WORK, name))
-    os.environ.update(DISPLAY=DISPLAY, HOME=os.path.join(WORK, "user"), XDG_RUNTIME_DIR=os.path.join(WORK, "runtime"),
-                      TALVRIN_PREFIX=PREFIX)
-    for name in ("TALVRIN_HOME", "TMUX", "TMUX_TMPDIR"):
-        os.environ.pop(name, None)
-    SERVERS.append(start_window_manager())
+    try:
+        # Beside the run prefix, on its file system, where its files can be linked.
+        PREFIX = tempfile.mkdtemp(prefix="run-prefix-copy.", dir=BUILD)
+        os.rmdir(PREFIX)
+        copy_prefix(os.path.join(BUILD, "run-prefix"), PREFIX)
+        DISPLAY, xvfb = start_display()
+        SERVERS.append(xvfb)
+        for name in ("user", "runtime"):
+            os.mkdir(os.path.join(WORK, name))
+        os.environ.update(DISPLAY=DISPLAY, HOME=os.path.join(WORK, "user"),
+                          XDG_RUNTIME_DIR=os.path.join(WORK, "runtime"), TALVRIN_PREFIX=PREFIX)
+        for name in ("TALVRIN_HOME", "TMUX", "TMUX_TMPDIR"):
+            os.environ.pop(name, None)
+        SERVERS.append(start_window_manager())
+    except BaseException:
+        # What was made before a later step failed goes with it.
+        tearDownModule()
+        raise
 
 
 def tearDownModule():
     subprocess.run(terminal("kill-server"), stderr=subprocess.DEVNULL)
-    subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=PREFIX), stderr=subprocess.DEVNULL)
+    if PREFIX is not None:
+        subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=PREFIX), stderr=subprocess.DEVNULL)
+        shutil.rmtree(PREFIX, ignore_errors=True)
     for server in reversed(SERVERS):
         stop(server)
     subprocess.run(["umount", *(os.path.join(WORK, name) for name in os.listdir(WORK) if name.startswith("mnt-"))],
                    stderr=subprocess.DEVNULL)
     shutil.rmtree(WORK, ignore_errors=True)
-    shutil.rmtree(PREFIX, ignore_errors=True)
 
 
 def terminal(*args):
@@ -616,8 +625,8 @@ class Build(RunCommandCase):
     def test_a_build_that_fails_shows_the_compilers_words(self):
         # A copy of the sources with an error in one of them.
         sources = work("broken-sources")
-        names = subprocess.run(["git", "-C", ROOT, "ls-files", "-z"], stdout=subprocess.PIPE, check=True,
-                               text=True).stdout.split("\0")[:-1]
+        names = subprocess.run(["git", "-C", ROOT, "ls-files", "-z", "--cached", "--others", "--exclude-standard"],
+                               stdout=subprocess.PIPE, check=True, text=True).stdout.split("\0")[:-1]
         for name in names:
             os.makedirs(os.path.dirname(os.path.join(sources, name)), exist_ok=True)
             shutil.copy2(os.path.join(ROOT, name), os.path.join(sources, name))
