@@ -88,7 +88,7 @@ def close_window(program):
         processes.wait_for(program, 0.2)
 
 
-def main(argv=None):
+def main(argv: "list | None" = None) -> int:
     """The run, top to bottom; gives its exit status."""
     processes.block_signals()
     closed = keep_standard_streams()

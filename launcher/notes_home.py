@@ -166,7 +166,7 @@ def copy_program(built: str, home: str) -> None:
         raise refusal(home, f"{PROGRAM} cannot be copied into it ({error.strerror})")
 
 
-def saves(home):
+def saves(home: str) -> set:
     """The names of the saves in HOME."""
     try:
         entries = list(os.scandir(home))

@@ -18,11 +18,11 @@ STOPPING = {signal.SIGHUP, signal.SIGTERM, signal.SIGINT}
 WAKING = STOPPING | {signal.SIGCHLD}
 
 
-def block_signals():
+def block_signals() -> None:
     signal.pthread_sigmask(signal.SIG_BLOCK, WAKING)
 
 
-def start(args, record=None, **options):
+def start(args: list, record: "str | None" = None, **options) -> subprocess.Popen:
     """Starts a child with ARGS and Popen's OPTIONS. With RECORD, the
     child writes its process id into that file before it runs a line of
     ARGS: a run killed at any moment leaves the id of each program it
@@ -35,7 +35,7 @@ def start(args, record=None, **options):
     return subprocess.Popen(args, preexec_fn=in_the_child, **options)
 
 
-def wait_for(child, seconds=None):
+def wait_for(child: subprocess.Popen, seconds: "float | None" = None) -> "int | None":
     """Waits until CHILD has ended, a stopping signal has come, or SECONDS
     have passed. Gives that signal's number, else None."""
     deadline = None if seconds is None else time.monotonic() + seconds
@@ -52,14 +52,14 @@ def wait_for(child, seconds=None):
     return None
 
 
-def pending_stop():
+def pending_stop() -> "int | None":
     """A stopping signal that has come and not yet been taken, taken now;
     None when none has."""
     got = signal.sigtimedwait(STOPPING, 0)
     return None if got is None else got.si_signo
 
 
-def stop(child):
+def stop(child: subprocess.Popen) -> None:
     """Ends CHILD, started in a session of its own, with all that it
     started: SIGTERM, and SIGKILL for what is left 10 s later."""
     for kill in (signal.SIGTERM, signal.SIGKILL):

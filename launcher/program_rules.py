@@ -12,7 +12,7 @@ NUMBERED_DEVICES = ("COM", "LPT")
 DEVICE_NUMBERS = "0123456789\u00b9\u00b2\u00b3"
 
 
-def device_stem(name):
+def device_stem(name: str) -> "str | None":
     """The stem of a name when Win32 would open that name as a device,
     else None."""
     stem = name.split(".", 1)[0].rstrip(" ")

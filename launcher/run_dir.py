@@ -38,7 +38,7 @@ COMMAND = "command"
 ENVIRONMENT = "environment"
 
 
-def nameable(base):
+def nameable(base: str) -> bool:
     """Whether Windows can name the absolute path BASE, and its trace can
     show the program's saves under it whole: short, ASCII, no character
     that Windows forbids, no device, no name ending in a dot or a space."""
@@ -50,13 +50,13 @@ def nameable(base):
     return all(not name.endswith((".", " ")) and program_rules.device_stem(name) is None for name in names)
 
 
-def bases(environ, fallback="/tmp"):
+def bases(environ: dict, fallback: str = "/tmp") -> list:
     """Where a run's directory may go, in the order they are tried."""
     runtime = environ.get("XDG_RUNTIME_DIR", "")
     return ([runtime] if runtime and nameable(runtime) else []) + [fallback]
 
 
-def removable(name, real_directory, owned, alive, recorded):
+def removable(name: str, real_directory: bool, owned: bool, alive, recorded: "int | None") -> bool:
     """Whether a later run removes the entry NAME of a base: a real
     directory (OWNED by this user) of a run whose process is not ALIVE,
     nor the program's that it RECORDED (None when none)."""
@@ -79,7 +79,7 @@ def recorded_program(directory):
         return None
 
 
-def sweep(base):
+def sweep(base: str) -> None:
     """Removes what runs killed outright left in BASE."""
     try:
         entries = list(os.scandir(base))

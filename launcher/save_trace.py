@@ -76,7 +76,7 @@ NO_TRACE = "no trace"
 NOT_TRIED = "not tried"
 
 
-def decode(traced):
+def decode(traced: str) -> str:
     """A name as Wine's trace writes it: \\\\ and \\" for themselves, \\n,
     \\r and \\t, and any other unit outside ASCII as \\ and four hex
     digits. Anything else stands for itself."""
@@ -97,7 +97,7 @@ def decode(traced):
     return raw.decode("utf-16-le", errors="surrogatepass")
 
 
-def program_folder(lines, program):
+def program_folder(lines: list, program: str) -> str:
     """The folder that the program at the Linux path PROGRAM saves into, as
     Windows names it, with its final backslash: as Wine found the
     program's drive in the trace's lines, or Z: and the path when the
@@ -110,7 +110,7 @@ def program_folder(lines, program):
     return windows_names.windows_path(program[:program.rindex("/") + 1])
 
 
-def read_save(lines, folder):
+def read_save(lines: list, folder: str):
     """The last try of the save in the trace's lines, into FOLDER (as
     Windows sees it, with its final backslash): a Save, NOT_TRIED, or
     NO_TRACE."""
@@ -153,7 +153,7 @@ def read_save(lines, folder):
     return save if save is not None else NOT_TRIED
 
 
-def read_lines(path):
+def read_lines(path: str) -> list:
     """The lines of the log at PATH; none when it cannot be read."""
     try:
         with open(path, encoding="utf-8", errors="replace") as log:
@@ -162,7 +162,7 @@ def read_lines(path):
         return []
 
 
-def wine_words(lines):
+def wine_words(lines: list) -> list:
     """What Wine itself wrote into the log, its trace aside: each line
     once, in order. Every process of the program's Wine writes its own
     copy of some (the display's loss, say)."""

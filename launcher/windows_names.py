@@ -7,13 +7,13 @@ import program_rules
 FORBIDDEN = '\\:*?"<>|'
 
 
-def windows_path(path):
+def windows_path(path: str) -> str:
     """An absolute Linux path as the program sees it: Wine shows the
     Linux root as drive Z:."""
     return "Z:" + path.replace("/", "\\")
 
 
-def link_name(name):
+def link_name(name: str) -> str:
     """A name that Windows opens as a file, for a link to the file NAME.
 
     Each character that Windows cannot take becomes "_": a forbidden one,

@@ -87,7 +87,7 @@ def takes_delete(display, window, delete_atom):
     return takes
 
 
-def close(pid):
+def close(pid: int) -> bool:
     """Closes the windows of the process PID; False when it has none, or
     the display cannot be opened."""
     display = x.XOpenDisplay(None)

@@ -1,74 +1,83 @@
 # shellcheck shell=bash
 # Set-up shared by the project's commands; sourced, not run.
 # Installs what is missing, builds with the MinGW-w64 preset, and runs
-# Windows programs under Wine in a prefix of the build tree's own.
+# Windows programs under Wine in a prefix of the build tree's own, on the
+# caller's display or on one of its own.
+#
+# Each function's header names the globals that it reads and sets, its
+# arguments, and what it returns, where it has any.
+
+# ---- Constants ----
 
 # The project's root, found from this file's folder without a dirname
 # process (the run command's later start counts its milliseconds).
 ROOT=${BASH_SOURCE[0]%/*}
 [[ $ROOT != "${BASH_SOURCE[0]}" ]] || ROOT=.
 ROOT=$(cd "$ROOT/.." && pwd)
+readonly ROOT
 # Debian's Python, which the commands install: a python3 of another kind
 # earlier on PATH (a version manager's, whose shim alone takes a few tenths
 # of a second) is not what the commands were tried with.
 # shellcheck disable=SC2034 # for the commands that source this file
 readonly PYTHON=/usr/bin/python3
-# The build tree: build/ unless TALVRIN_BUILD names another (the release
-# command builds in a clean one of its own).
-BUILD="${TALVRIN_BUILD:-$ROOT/build}"
+# Wine's loader (a command may name another: CTest's runner names the one
+# that CMake found).
 WINE=/usr/lib/wine/wine64
-
-# Runs a Windows program under Wine, with the address space laid out alike
-# at every start. Under the kernel's address-space randomisation about one
-# start in two thousand fails: Wine cannot map Windows' shared user data at
-# its fixed address (0x7FFE0000), says "failed to map the shared user data"
-# (which WINEDEBUG=-all hides) and ends at once with status 1. Without the
-# randomisation (setarch -R, which the program's children inherit) every
-# start lays out the same addresses.
-NO_ASLR=(setarch "$HOSTTYPE" -R)
-run_wine() {
-    "${NO_ASLR[@]}" "$WINE" "$@"
-}
-
-# Debian packages by the file each one brings, with their recommends only
-# when the first argument is --with-recommends (Wine's: its fonts and X
-# libraries); any other package would bring fonts that change what Wine's
-# font mapper picks.
-need_packages() {
-    local recommends=--no-install-recommends
-    if [ "${1:-}" = --with-recommends ]; then
-        recommends=
-        shift
-    fi
-    local missing=() pair
-    for pair in "$@"; do
-        [ -e "${pair%%=*}" ] || missing+=("${pair#*=}")
-    done
-    [ ${#missing[@]} -eq 0 ] && return 0
-    echo "Installing: ${missing[*]}"
-    local sudo=
-    [ "$(id -u)" -eq 0 ] || sudo=sudo
-    # The machine's package database is one for all: commands that install
-    # at the same moment take turns at its lock rather than fail.
-    local lock=(-o DPkg::Lock::Timeout=600)
-    $sudo apt-get "${lock[@]}" update -qq
-    # shellcheck disable=SC2086
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get "${lock[@]}" install -y -qq $recommends "${missing[@]}" >/dev/null
-}
-
+# Wine's programs start without the kernel's address-space randomisation:
+# under it about one start in two thousand fails, as Wine cannot map
+# Windows' shared user data at its fixed address (0x7FFE0000), says
+# "failed to map the shared user data" (which WINEDEBUG=-all hides) and
+# ends at once with status 1. Without it (setarch -R, which the program's
+# children inherit) every start lays out the same addresses.
+readonly NO_ASLR=(setarch "$HOSTTYPE" -R)
 # The face that stands in for "MS Gothic" under Wine: at the program's
 # height it has that face's metrics (a 22-pixel cell, ascent 19, half-width
 # and full-width characters 11 and 22 pixels), Japanese glyphs, and a
 # glyph that draws for every printable ASCII character.
-JAPANESE_FONT=/usr/share/fonts/truetype/bizud-gothic/BIZUDGothic-Regular.ttf
-JAPANESE_FACE="BIZ UDGothic"
+readonly JAPANESE_FONT=/usr/share/fonts/truetype/bizud-gothic/BIZUDGothic-Regular.ttf
+readonly JAPANESE_FACE="BIZ UDGothic"
 # Its file and face, as a font link names them.
-FONT_LINK="${JAPANESE_FONT##*/},$JAPANESE_FACE"
+readonly FONT_LINK="${JAPANESE_FONT##*/},$JAPANESE_FACE"
 # The directories of the fonts that Wine sees: the face's alone.
-FONT_DIRS=("${JAPANESE_FONT%/*}")
+readonly FONT_DIRS=("${JAPANESE_FONT%/*}")
 
-# What every command needs to build talvrin.exe and run it under Wine, and
-# the packages named by the file each one brings.
+# The build tree: build/ unless TALVRIN_BUILD names another (the release
+# command builds in a clean one of its own; a test may set another).
+BUILD="${TALVRIN_BUILD:-$ROOT/build}"
+
+# ---- Installing ----
+
+# Installs the Debian packages that are missing, each named by a file that
+# it brings, with apt-get (through sudo when not root). Only Wine's are
+# installed with their recommends (its fonts and X libraries): any other
+# package's would bring fonts that change what Wine's font mapper picks.
+# Arguments: [--with-recommends] FILE=PACKAGE...
+need_packages() {
+    local recommends=(--no-install-recommends)
+    if [[ ${1:-} == --with-recommends ]]; then
+        recommends=()
+        shift
+    fi
+    local missing=() pair
+    for pair in "$@"; do
+        [[ -e ${pair%%=*} ]] || missing+=("${pair#*=}")
+    done
+    [[ ${#missing[@]} -eq 0 ]] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=()
+    [[ $(id -u) -eq 0 ]] || sudo=(sudo)
+    # The machine's package database is one for all: commands that install
+    # at the same moment take turns at its lock rather than fail.
+    local lock=(-o DPkg::Lock::Timeout=600)
+    "${sudo[@]}" apt-get "${lock[@]}" update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "${lock[@]}" install -y -qq "${recommends[@]}" \
+        "${missing[@]}" >/dev/null
+}
+
+# Installs what every command needs to build talvrin.exe and run it under
+# Wine, and what the caller names besides.
+# Globals: JAPANESE_FONT.
+# Arguments: FILE=PACKAGE... as need_packages takes them.
 install_missing() {
     need_packages --with-recommends \
         /usr/lib/wine/wine64=wine64 \
@@ -82,54 +91,115 @@ install_missing() {
         "$@"
 }
 
-# The Japanese input method that the tests type through (uim's XIM server
-# with Anthy), and the Japanese UTF-8 locale that it and Wine run in, made
-# once for the machine.
+# Installs the Japanese input method that the tests type through (uim's
+# XIM server with Anthy), and makes the Japanese UTF-8 locale that it and
+# Wine run in, once for the machine.
 install_input_method() {
     need_packages /usr/bin/uim-xim=uim-xim \
         /usr/lib/x86_64-linux-gnu/uim/plugin/libuim-anthy-utf8.so=uim-anthy \
         /usr/share/i18n/locales/ja_JP=locales
     locale -a 2>/dev/null | grep -qx 'ja_JP.utf8' && return 0
-    local sudo=
-    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    local sudo=()
+    [[ $(id -u) -eq 0 ]] || sudo=(sudo)
     echo "Making the locale ja_JP.UTF-8"
-    $sudo localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
+    "${sudo[@]}" localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
 }
 
-# Configures a build tree with a preset (mingw, clang). A tree that an
-# older command configured for Make is configured anew: CMake refuses to
-# change a tree's generator.
+# ---- A display of the command's own ----
+
+# Starts an Xvfb of the command's own, on a number that the X server picks
+# and says through a pipe.
+# Globals: sets XVFB_PID and DISPLAY (exported).
+start_display() {
+    local fifo_dir number
+    fifo_dir=$(mktemp -d)
+    mkfifo "$fifo_dir/number"
+    # -noreset: a bare Xvfb resets itself whenever its last client leaves,
+    # and a client that connects meanwhile is refused.
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo_dir/number" >/dev/null 2>&1 &
+    XVFB_PID=$!
+    read -r number <"$fifo_dir/number"
+    rm -rf "$fifo_dir"
+    export DISPLAY=":$number"
+    use_x_resources
+}
+
+# A desktop's display has an X resource database; a bare one has none, and
+# then Xlib reads the resource files from disk again at every one of Wine's
+# font selections. One resource of our own makes a database that it reads
+# once.
+# Globals: reads BUILD; sets XENVIRONMENT (exported) unless it is set.
+use_x_resources() {
+    [[ -n ${XENVIRONMENT:-} ]] && return 0
+    local resources="$BUILD/x-resources"
+    [[ -d $BUILD ]] || mkdir -p "$BUILD"
+    write_whole "$resources" 'Talvrin.resources: a database of its own, read once'
+    export XENVIRONMENT="$resources"
+}
+
+# Stops the display that start_display started, quietly when there is
+# none: a command's exit trap runs it after stop_wine, and both must run.
+# Globals: reads and clears XVFB_PID.
+stop_display() {
+    [[ -n ${XVFB_PID:-} ]] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
+    XVFB_PID=
+}
+
+# ---- Building ----
+
+# Configures a build tree with a preset. A tree that an older command
+# configured for Make is configured anew: CMake refuses to change a tree's
+# generator.
+# Globals: reads ROOT.
+# Arguments: PRESET (mingw, clang) and TREE.
 configure() {
     local preset=$1 tree=$2
-    if [ -f "$tree/CMakeCache.txt" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$tree/CMakeCache.txt"; then
+    if [[ -f $tree/CMakeCache.txt ]] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$tree/CMakeCache.txt"; then
         rm -rf -- "$tree/CMakeCache.txt" "$tree/CMakeFiles"
     fi
     cmake --preset "$preset" -S "$ROOT" -B "$tree" >/dev/null
 }
 
-# Configures the build tree with the MinGW preset, then builds (all, or
-# what the arguments name).
+# Configures the build tree with the MinGW preset, then builds.
+# Globals: reads BUILD.
+# Arguments: the targets, or none for all.
 configure_then_build() {
     configure mingw "$BUILD"
     cmake --build "$BUILD" -j "$(nproc)" "$@"
 }
 
 # Whether the run command has the targets named to build: a tree never
-# configured, or one in which Ninja finds work. Ninja, called itself,
-# finds an up-to-date tree in a few milliseconds, and runs CMake again by
-# itself when a CMake file has changed.
+# configured, or one in which Ninja finds work. Ninja, called itself, finds
+# an up-to-date tree in a few milliseconds, and runs CMake again by itself
+# when a CMake file has changed.
+# Globals: reads BUILD.
+# Arguments: the targets.
+# Returns: 0 when there is something to build.
 build_needed() {
     [[ ! -f $BUILD/build.ninja ]] || [[ $(ninja -C "$BUILD" -n "$@") != *"no work to do."* ]]
 }
 
 # The run command's build of the targets named: it configures only a tree
 # that was never configured.
+# Globals: reads BUILD.
+# Arguments: the targets.
 build_for_run() {
     [[ -f $BUILD/build.ninja ]] || configure mingw "$BUILD"
     ninja -C "$BUILD" "$@"
 }
 
+# ---- Wine ----
+
+# Runs a Windows program under Wine, without address-space randomisation.
+# Globals: reads NO_ASLR and WINE.
+# Arguments: the program and its arguments.
+run_wine() {
+    "${NO_ASLR[@]}" "$WINE" "$@"
+}
+
 # Wine maps file names through the locale, so it needs a UTF-8 one.
+# Globals: reads LC_ALL, LC_CTYPE, LANG; sets LC_ALL and LANG (exported)
+# to C.UTF-8 when none of them names a UTF-8 locale.
 use_utf8_locale() {
     case "${LC_ALL:-${LC_CTYPE:-${LANG:-}}}" in
         *UTF-8*|*utf8*|*UTF8*|*utf-8*) ;;
@@ -137,10 +207,54 @@ use_utf8_locale() {
     esac
 }
 
-# Wine's settings for a prefix of the build tree's own (or the one given),
-# made once, with the project's fonts mapped; with "unmanaged" after it,
-# its windows framed by Wine itself (see unmanage_windows). Commands
-# started at the same moment make it one after the other.
+# Writes a text and a line end to a file of the build tree's own in one
+# step, and only when it changes: a Wine that starts meanwhile reads the
+# old whole file or the new, never half of one.
+# Arguments: FILE and TEXT.
+write_whole() {
+    local file=$1 text=$2 new
+    [[ -f $file ]] && [[ $(<"$file") == "$text" ]] && return 0
+    new=$(mktemp "$file.XXXXXX")
+    printf '%s\n' "$text" >"$new"
+    mv -f "$new" "$file"
+}
+
+# Of the machine's fonts, Wine sees only the project's face, through a
+# fontconfig file of the build tree's own: any other face could become the
+# fallback for a character, and then what the program shows, and whether
+# Wine's text shaping holds, would depend on what else is installed.
+# Wine's own fonts (Tahoma, Marlett) lie in a directory of their own,
+# which it does not see either.
+# Globals: reads FONTS_CONF (the file, when set), BUILD and FONT_DIRS;
+# sets FONTCONFIG_FILE (exported).
+use_project_fonts() {
+    local conf="${FONTS_CONF:-$BUILD/fonts.conf}" dir text
+    if [[ $conf == */* ]] && [[ ! -d ${conf%/*} ]]; then
+        mkdir -p "${conf%/*}"
+    fi
+    text='<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>'
+    for dir in "${FONT_DIRS[@]}"; do
+        text+=$'\n'"  <dir>$dir</dir>"
+    done
+    text+='
+  <cachedir>/var/cache/fontconfig</cachedir>
+  <cachedir prefix="xdg">fontconfig</cachedir>
+</fontconfig>'
+    write_whole "$conf" "$text"
+    export FONTCONFIG_FILE="$conf"
+}
+
+# Wine's settings for a prefix, made once, with the project's fonts
+# mapped; with "unmanaged", its windows framed by Wine itself (see
+# unmanage_windows). Commands started at the same moment make it one
+# after the other.
+# Globals: reads BUILD and FONT_LINK; sets WINEPREFIX, WINEARCH, WINEDEBUG
+# and WINEDLLOVERRIDES (exported), and unsets WINESERVER, WINELOADER and
+# WINEDLLPATH.
+# Arguments: [PREFIX (build/wineprefix unless given) [unmanaged]].
+# Returns: non-zero when the prefix could not be made.
 use_prefix() {
     use_utf8_locale
     use_project_fonts
@@ -155,7 +269,7 @@ use_prefix() {
     # a program started here adds nothing to the desktop's menus or file
     # associations.
     export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d;winemenubuilder.exe=d"
-    [ -d "${WINEPREFIX%/*}" ] || mkdir -p "${WINEPREFIX%/*}"
+    [[ -d ${WINEPREFIX%/*} ]] || mkdir -p "${WINEPREFIX%/*}"
     # A prefix made whole for these fonts, and kept unmanaged when it is
     # asked to be, is used as it is, without a turn at its lock: its
     # marker is written last.
@@ -167,17 +281,20 @@ use_prefix() {
     exec {lock}>"$WINEPREFIX.lock"
     flock "$lock"
     make_prefix || status=$?
-    if [ "$status" -eq 0 ] && [ "${2:-}" = unmanaged ]; then
+    if [[ $status -eq 0 ]] && [[ ${2:-} == unmanaged ]]; then
         unmanage_windows || status=$?
     fi
     exec {lock}>&-
     return "$status"
 }
 
+# Makes the prefix when it is missing. Wine keeps every font it has loaded
+# in the prefix's registry and loads it from there ever after: a prefix
+# made for another face, or while Wine saw all of the machine's fonts, is
+# made anew, and so is one that a stop left unfinished.
+# Globals: reads WINEPREFIX and FONT_LINK.
+# Returns: non-zero when it could not be made.
 make_prefix() {
-    # Wine keeps every font it has loaded in the prefix's registry and loads
-    # it from there ever after: a prefix made for another face, or while Wine
-    # saw all of the machine's fonts, is made anew.
     # The marker is written last, once the prefix is whole.
     local marker="$WINEPREFIX/.talvrin-fonts" shown
     shown=$(printf %q "$WINEPREFIX")
@@ -211,8 +328,19 @@ make_prefix() {
     return "$status"
 }
 
+# Once per prefix: the program's "MS Gothic" is the project's face, and the
+# message box's face (Tahoma, which "MS Shell Dlg" stands for) takes its
+# Japanese glyphs from it too, so that the failure box can be read.
+# Globals: reads JAPANESE_FACE and FONT_LINK.
+map_fonts() {
+    run_wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'MS Gothic' /d "$JAPANESE_FACE" /f &&
+        run_wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
+            /v Tahoma /t REG_MULTI_SZ /d "$FONT_LINK" /f
+}
+
 # Ends the Wine server of the prefix and all that runs in it, and removes
 # the prefix.
+# Globals: reads WINEPREFIX.
 unmake_prefix() {
     wineserver -k 2>/dev/null || true
     rm -rf "$WINEPREFIX"
@@ -225,9 +353,11 @@ unmake_prefix() {
 # DestroyWindow hides the window before the save, so every close would.
 # A desktop's prefix (the run command's) stays managed: there the window
 # manager gives Talvrin's windows their taskbar entry, Alt+Tab and frame.
+# Globals: reads WINEPREFIX.
+# Returns: non-zero when the setting could not be made.
 unmanage_windows() {
     local marker="$WINEPREFIX/.talvrin-unmanaged"
-    [ -f "$marker" ] && return 0
+    [[ -f $marker ]] && return 0
     run_wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || {
         echo "Could not set the windows of the Wine prefix $WINEPREFIX unmanaged" >&2
         return 1
@@ -240,6 +370,9 @@ unmanage_windows() {
 
 # The prefix (see use_prefix), a persistent server for it, and no debugger:
 # a crash fails at once instead of hanging.
+# Globals: as use_prefix; sets WINE_STARTED.
+# Arguments: as use_prefix.
+# Returns: non-zero when the prefix could not be made.
 start_wine() {
     use_prefix "$@" || return 1
     # Persistent, so each start is quick; one may already run for the prefix.
@@ -251,52 +384,9 @@ start_wine() {
     run_wine cmd.exe /c exit </dev/null >/dev/null 2>&1
 }
 
-# Writes a text and a line end to a file of the build tree's own in one
-# step, and only when it changes: a Wine that starts meanwhile reads the
-# old whole file or the new, never half of one.
-write_whole() {
-    local file=$1 text=$2 new
-    [ -f "$file" ] && [ "$(<"$file")" = "$text" ] && return 0
-    new=$(mktemp "$file.XXXXXX")
-    printf '%s\n' "$text" >"$new"
-    mv -f "$new" "$file"
-}
-
-# Of the machine's fonts, Wine sees only the project's face, through a
-# fontconfig file of the build tree's own (FONTS_CONF, when set, names
-# another): any other face could become the fallback for a character, and
-# then what the program shows, and whether Wine's text shaping holds,
-# would depend on what else is installed. Wine's own fonts (Tahoma,
-# Marlett) lie in a directory of their own, which it does not see either.
-use_project_fonts() {
-    local conf="${FONTS_CONF:-$BUILD/fonts.conf}" dir text
-    if [[ $conf == */* ]] && [ ! -d "${conf%/*}" ]; then
-        mkdir -p "${conf%/*}"
-    fi
-    text='<?xml version="1.0"?>
-<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
-<fontconfig>'
-    for dir in "${FONT_DIRS[@]}"; do
-        text+=$'\n'"  <dir>$dir</dir>"
-    done
-    text+='
-  <cachedir>/var/cache/fontconfig</cachedir>
-  <cachedir prefix="xdg">fontconfig</cachedir>
-</fontconfig>'
-    write_whole "$conf" "$text"
-    export FONTCONFIG_FILE="$conf"
-}
-
-# Once per prefix: the program's "MS Gothic" is the project's face, and the
-# message box's face (Tahoma, which "MS Shell Dlg" stands for) takes its
-# Japanese glyphs from it too, so that the failure box can be read.
-map_fonts() {
-    run_wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'MS Gothic' /d "$JAPANESE_FACE" /f &&
-        run_wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
-            /v Tahoma /t REG_MULTI_SZ /d "$FONT_LINK" /f
-}
-
-# The pid of the Wine server that runs for a prefix, if one does.
+# Writes the pid of the Wine server that runs for a prefix.
+# Arguments: PREFIX.
+# Returns: non-zero when none runs.
 prefix_server() {
     local pid
     for pid in $(pgrep -x wineserver64; pgrep -x wineserver); do
@@ -308,42 +398,10 @@ prefix_server() {
     return 1
 }
 
-# Both stop quietly when there is nothing to stop: a command's exit trap
-# runs them one after the other, and the second must run.
+# Stops the server that start_wine started, quietly when there is none: a
+# command's exit trap runs it before stop_display, and both must run.
+# Globals: reads and clears WINE_STARTED.
 stop_wine() {
-    [ -z "${WINE_STARTED:-}" ] || wineserver -k 2>/dev/null || true
+    [[ -z ${WINE_STARTED:-} ]] || wineserver -k 2>/dev/null || true
     WINE_STARTED=
-}
-
-# A display of our own: Xvfb picks a free number and says which.
-start_display() {
-    local fifo
-    fifo=$(mktemp -u)
-    mkfifo "$fifo"
-    # -noreset: a bare Xvfb resets itself whenever its last client leaves,
-    # and a client that connects meanwhile is refused.
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
-    XVFB_PID=$!
-    local number
-    read -r number <"$fifo"
-    rm -f "$fifo"
-    export DISPLAY=":$number"
-    use_x_resources
-}
-
-# A desktop's display has an X resource database; a bare one has none, and
-# then Xlib reads the resource files from disk again at every one of Wine's
-# font selections. One resource of our own makes a database that it reads
-# once.
-use_x_resources() {
-    [ -n "${XENVIRONMENT:-}" ] && return 0
-    local resources="$BUILD/x-resources"
-    [[ -d $BUILD ]] || mkdir -p "$BUILD"
-    write_whole "$resources" 'Talvrin.resources: a database of its own, read once'
-    export XENVIRONMENT="$resources"
-}
-
-stop_display() {
-    [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
-    XVFB_PID=
 }
