@@ -38,20 +38,6 @@ wait "$first" || true
 use_prefix "$prefix" >/dev/null
 wineserver -w
 
-# The process of the shown Talvrin window that a started command made:
-# the command's own (bare Wine) or its child's (the run command's).
-window_process() {
-    local window pid
-    for window in $(xdotool search --onlyvisible --name '^Talvrin$' 2>/dev/null); do
-        pid=$(xdotool getwindowpid "$window" 2>/dev/null) || continue
-        if [ "$pid" = "$1" ] || [ "$(ps -o ppid= -p "$pid" 2>/dev/null | tr -d ' ')" = "$1" ]; then
-            echo "$pid"
-            return 0
-        fi
-    done
-    return 1
-}
-
 # Seconds from now until the window of a command is shown; then it is
 # closed as the close box would, and the command is waited for, and then,
 # with no persistent server, the prefix's server.
@@ -60,9 +46,10 @@ shown_after() {
     start=$(date +%s.%N)
     "$@" >/dev/null 2>&1 &
     started=$!
-    until program=$(window_process "$started"); do
+    until program=$(talvrin_window_of "$started"); do
         sleep 0.02
     done
+    program=${program#* }
     awk -v from="$start" -v to="$(date +%s.%N)" 'BEGIN { printf "%.3f\n", to - from }'
     until "$PYTHON" "$ROOT/launcher/x_window.py" "$program" 2>/dev/null; do
         kill -0 "$program" 2>/dev/null || { echo "bench_start.sh: the window of $* went before it was closed" >&2; break; }

@@ -398,6 +398,23 @@ prefix_server() {
     return 1
 }
 
+# Writes the X window and the process id of the shown Talvrin window whose
+# program is the process STARTED itself (a bare Wine start) or its child
+# (the run command's program), as "WINDOW PID". Needs xdotool.
+# Arguments: STARTED.
+# Returns: non-zero when no such window shows.
+talvrin_window_of() {
+    local window pid
+    for window in $(xdotool search --onlyvisible --name '^Talvrin$' 2>/dev/null); do
+        pid=$(xdotool getwindowpid "$window" 2>/dev/null) || continue
+        if [[ $pid == "$1" ]] || [[ $(ps -o ppid= -p "$pid" 2>/dev/null | tr -d ' ') == "$1" ]]; then
+            echo "$window $pid"
+            return 0
+        fi
+    done
+    return 1
+}
+
 # Stops the server that start_wine started, quietly when there is none: a
 # command's exit trap runs it before stop_display, and both must run.
 # Globals: reads and clears WINE_STARTED.

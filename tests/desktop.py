@@ -126,6 +126,14 @@ def prefix_server(prefix):
     return int(pid) if pid else None
 
 
+def window_of(started):
+    """The shown Talvrin window whose program is the process STARTED or
+    its child (talvrin_window_of in scripts/common.sh); None when none
+    shows."""
+    found = output(["bash", "-c", '. "$0" && talvrin_window_of "$1"', COMMON, str(started)]).split()
+    return found[0] if found else None
+
+
 def talvrin_windows():
     """The shown Talvrin windows on the display that DISPLAY names."""
     return output(["xdotool", "search", "--onlyvisible", "--name", "^Talvrin$"]).split()

@@ -9,16 +9,12 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import notes_home  # noqa: E402
+from files import fill  # noqa: E402
 import program_rules  # noqa: E402
 from outcome import Refusal  # noqa: E402
 
 # A build of talvrin.exe as far as the command can tell one.
 BUILD = program_rules.BUILD_START + b"\0" * 64 + b"".join(mark.encode("utf-16-le") for mark in program_rules.BUILD_MARKS)
-
-
-def fill(path, data=b"not a directory"):
-    with open(path, "wb") as file:
-        file.write(data)
 
 
 # Each row: what it is, what is made first in a directory of the test's
@@ -33,9 +29,9 @@ CASES = [
      None),
     ("a name with a line break and a tab", None, "W/a\nline\tand a tab", None),
     ("a path that is not UTF-8", None, "W/caf\udce9", None),
-    ("a file", lambda w: fill(f"{w}/notes"), "W/notes",
+    ("a file", lambda w: fill(f"{w}/notes", "not a directory"), "W/notes",
      "it is a file, not a directory (set TALVRIN_HOME to a directory)"),
-    ("under a file", lambda w: fill(f"{w}/notes"), "W/notes/more", "it cannot be made (Not a directory)"),
+    ("under a file", lambda w: fill(f"{w}/notes", "not a directory"), "W/notes/more", "it cannot be made (Not a directory)"),
     ("a link to nothing", lambda w: os.symlink(f"{w}/nowhere", f"{w}/notes"), "W/notes",
      "it is a symbolic link to W/nowhere, which does not exist"),
     ("under a link to nothing", lambda w: os.symlink(f"{w}/nowhere", f"{w}/notes"), "W/notes/more/deeper",

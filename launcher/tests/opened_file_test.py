@@ -11,15 +11,11 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import opened_file  # noqa: E402
+from files import fill  # noqa: E402
 from opened_file import Finding, Verdict  # noqa: E402
 
 LAUNCHER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 MIB = 1 << 20
-
-
-def fill(path, data):
-    with open(path, "wb") as file:
-        file.write(data)
 
 
 # Each row: what it is, how the file is made in a directory of the test's

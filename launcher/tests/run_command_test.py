@@ -31,8 +31,9 @@ import unittest
 ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tests"))
 import desktop  # noqa: E402
+from files import fill  # noqa: E402
 from desktop import (SKIPPED, activate, copy_prefix, found, output, start_display, start_window_manager,  # noqa: E402
-                     stop, waited)
+                     stop, waited, window_of)
 
 BUILD = os.environ.get("TALVRIN_BUILD", os.path.join(ROOT, "build"))
 WORK = None  # the test's own directory, removed at its end
@@ -91,11 +92,6 @@ def terminal(*args):
 
 def work(*names):
     return os.path.join(WORK, *names)
-
-
-def write(path, text):
-    with open(path, "wb") as file:
-        file.write(text.encode() if isinstance(text, str) else text)
 
 
 def unquoted(path):
@@ -174,15 +170,6 @@ class Run:
         return unquoted(saved[0]), read(unquoted(saved[0]))
 
 
-def window_of(run):
-    """The shown Talvrin window whose program the run RUN started."""
-    for window in output(["xdotool", "search", "--onlyvisible", "--name", "^Talvrin$"]).split():
-        program = output(["xdotool", "getwindowpid", window]).strip()
-        if program and output(["ps", "-o", "ppid=", "-p", program]).strip() == str(run):
-            return window
-    return None
-
-
 def type_into(window, text):
     activate(window)
     subprocess.run(["xdotool", "type", "--delay", "20", text])
@@ -219,7 +206,7 @@ def take_names(home, stem, numbers=()):
     for second in range(now, now + 21):
         stamp = time.strftime("%Y%m%d_%H%M%S", time.localtime(second))
         for number in ("", *(f"_{n}" for n in numbers)):
-            write(os.path.join(home, f"{stem}_{stamp}{number}.txt"), "")
+            fill(os.path.join(home, f"{stem}_{stamp}{number}.txt"), "")
 
 
 class RunCommandCase(unittest.TestCase):
@@ -270,13 +257,13 @@ class RunCommandCase(unittest.TestCase):
 class Saves(RunCommandCase):
     def test_each_run_saves_into_its_home_and_names_that_save(self):
         longest = "/".join(["会議のメモ帳?"] * 8 + ["a\nline: *what*"])
-        write(work("notes.txt"), "Hello from the run command\r\n")
+        fill(work("notes.txt"), "Hello from the run command\r\n")
         os.makedirs(work("in a folder"))
-        write(work("in a folder", "CON"), "Loaded from a device's name")
-        write(work("in a folder", "a\nline?.txt"), "Loaded through a link\r\n")
-        write(work("in a folder", "meeting notes.txt"), "Loaded with a space in its name")
-        write(work("in a folder", "sjis.txt"), "Shift_JIS メモ".encode("shift_jis"))
-        write(work("in a folder", "utf16.txt"), "UTF-16 note".encode("utf-16"))
+        fill(work("in a folder", "CON"), "Loaded from a device's name")
+        fill(work("in a folder", "a\nline?.txt"), "Loaded through a link\r\n")
+        fill(work("in a folder", "meeting notes.txt"), "Loaded with a space in its name")
+        fill(work("in a folder", "sjis.txt"), "Shift_JIS メモ".encode("shift_jis"))
+        fill(work("in a folder", "utf16.txt"), "UTF-16 note".encode("utf-16"))
         os.mkdir(work("real-notes"))
         os.symlink(work("real-notes"), work("linked-notes"))
         # Each row: what it is, the home, the arguments, what is typed, the
@@ -307,8 +294,8 @@ class Saves(RunCommandCase):
              "\ufffd\ufffdU", work("home")),
         ]
         os.makedirs(work("home"))
-        write(work("home", "other.txt"), "someone else's")
-        write(work("home", "talvrin.exe"), read_bytes(os.path.join(BUILD, "bin", "talvrin.exe")) + b"an older build")
+        fill(work("home", "other.txt"), "someone else's")
+        fill(work("home", "talvrin.exe"), read_bytes(os.path.join(BUILD, "bin", "talvrin.exe")) + b"an older build")
         # What the FILEs that are not UTF-8 are warned of.
         warned = {"sjis.txt": "is not UTF-8 (Shift_JIS, say)", "utf16.txt": "is not UTF-8, and holds a zero byte at "
                   "byte 3 (UTF-16 text does, say)"}
@@ -349,7 +336,7 @@ class Saves(RunCommandCase):
     def test_every_name_taken_is_said_as_lost(self):
         home = work("every-name-taken")
         os.makedirs(home)
-        write(work("taken.txt"), "Taken text")
+        fill(work("taken.txt"), "Taken text")
         run = Run("taken", home, work("taken.txt"))
         window = run.window()
         self.assertIsNotNone(window, run.said())
@@ -374,13 +361,13 @@ class Saves(RunCommandCase):
         run = Run("open", home)
         window = run.window()
         self.assertIsNotNone(window, run.said())
-        write(os.path.join(home, "Meeti_20240607_140509.txt"), "an old note")
+        fill(os.path.join(home, "Meeti_20240607_140509.txt"), "an old note")
         press(window, "Escape")
         self.assertEqual(run.end(), 0, run.said())
         self.assertIn("Saved nothing (the text was empty).", run.out.splitlines())
 
     def test_what_is_refused_opens_no_window_and_builds_nothing(self):
-        write(work("a-file"), "not a directory")
+        fill(work("a-file"), "not a directory")
         # Each row: what it is, the home, the arguments, the status, the
         # line said, and the environment.
         cases = [
@@ -403,7 +390,7 @@ class Saves(RunCommandCase):
              {"before": f"mkdir {work('gone')} && cd {work('gone')} && rmdir {work('gone')}"}),
         ]
         os.makedirs(work("own-program"))
-        write(work("own-program", "talvrin.exe"), "my own precious file")
+        fill(work("own-program", "talvrin.exe"), "my own precious file")
         for what, home, args, status, line, environ in cases:
             with self.subTest(what):
                 run = self.expect_refusal("refused", home, *args, status=status, TALVRIN_BUILD=work("unbuilt"),
@@ -425,7 +412,7 @@ class Saves(RunCommandCase):
     def test_a_closed_output_or_a_deleted_directory_keeps_the_note(self):
         # Each row: what it is, the shell's words before the run, and the
         # stream that names the save.
-        write(work("absolute.txt"), "an absolute FILE")
+        fill(work("absolute.txt"), "an absolute FILE")
         cases = [
             ("standard output closed", "exec >&-", "err"),
             ("the current directory deleted", f"mkdir {work('gone')} && cd {work('gone')} && rmdir {work('gone')}",
@@ -450,7 +437,7 @@ class Windows(RunCommandCase):
         os.symlink(work("shared-real"), work("shared-link"))
         for gap in (0, 0.05):
             with self.subTest(f"an empty window and a full one, {gap} s apart"):
-                write(work("gap.txt"), f"gap {gap}")
+                fill(work("gap.txt"), f"gap {gap}")
                 empty, full = Run("empty", work("shared-link")), Run("full", work("shared-real"), work("gap.txt"))
                 self.assertIsNotNone(empty.window(), empty.said())
                 self.assertIsNotNone(full.window(), full.said())
@@ -465,8 +452,8 @@ class Windows(RunCommandCase):
         with self.subTest("two texts that begin alike"):
             home = work("same")
             os.makedirs(home)
-            write(work("one.txt"), "Same1 from one")
-            write(work("two.txt"), "Same1 from two")
+            fill(work("one.txt"), "Same1 from one")
+            fill(work("two.txt"), "Same1 from two")
             one, two = Run("one", home, work("one.txt")), Run("two", home, work("two.txt"))
             self.assertIsNotNone(one.window(), one.said())
             self.assertIsNotNone(two.window(), two.said())
@@ -486,7 +473,7 @@ class Windows(RunCommandCase):
         home = work("orphaned")
         runtime = os.environ["XDG_RUNTIME_DIR"]
         for name in ("first", "orphan", "second"):
-            write(work(f"{name}.txt"), f"{name} note")
+            fill(work(f"{name}.txt"), f"{name} note")
         first, killed = Run("first", home, work("first.txt")), Run("killed", home, work("orphan.txt"))
         orphan = killed.window()
         self.assertIsNotNone(first.window(), first.said())
@@ -551,7 +538,7 @@ class Signals(RunCommandCase):
 
     def test_ctrl_c_in_a_real_terminal_closes_and_saves(self):
         home = work("home-ctrl-c")
-        write(work("in-a-terminal.sh"),
+        fill(work("in-a-terminal.sh"),
               f"TALVRIN_HOME='{home}' bash '{ROOT}/scripts/run.sh' >'{work('ctrl-c.out')}' 2>'{work('ctrl-c.err')}'\n"
               f"echo $? >'{work('ctrl-c.code')}'\nsleep 60\n")
         subprocess.run(terminal("new-session", "-d", "-x", "120", "-y", "30", "bash", work("in-a-terminal.sh")),
@@ -682,8 +669,8 @@ class FullDisk(RunCommandCase):
 
     def test_a_save_onto_a_full_disk_is_said_as_lost_with_what_it_left(self):
         long = "".join("Long note, line %05d\r\n" % i for i in range(5000))
-        write(work("long.txt"), long)
-        write(work("short.txt"), "Short text")
+        fill(work("long.txt"), long)
+        fill(work("short.txt"), "Short text")
         # Each row: what it is, the text, whether the disk is filled once the
         # window is open, and what the run says.
         cases = [
@@ -694,13 +681,13 @@ class FullDisk(RunCommandCase):
                                                               r"bytes went into (.*/Short_\d{8}_\d{6}\.txt), which is "
                                                               r"left empty \(the disk is full, say\)\.$"),
         ]
-        for number, (what, text, fill, said) in enumerate(cases):
+        for number, (what, text, filled, said) in enumerate(cases):
             with self.subTest(what):
                 home = self.mount(f"mnt-part-{number}", "64k")
                 run = Run("part", home, work(text))
                 window = run.window()
                 self.assertIsNotNone(window, run.said())
-                if fill:
+                if filled:
                     subprocess.run(["dd", "if=/dev/zero", f"of={home}/filler", "bs=1k", "count=64"],
                                    stderr=subprocess.DEVNULL)
                 press(window, "Escape")
