@@ -125,30 +125,20 @@ def run(argv):
     made = notes_home.prepare(home)
     home = os.path.realpath(home)
 
+    directory = program = None
     try:
         directory = run_dir.make(os.environ)
-    except Refusal:
-        notes_home.unmake(made)
-        raise
-    program = None
-    try:
         setup = processes.start(["bash", os.path.join(ROOT, "scripts", "run_setup.sh"), directory],
                                 stdin=subprocess.DEVNULL, start_new_session=True)
         if processes.wait_for(setup) is not None:
             processes.stop(setup)
-            notes_home.unmake(made)
             say(STOPPED, "err")
             return Status.FAILED
         if setup.returncode != 0:
-            notes_home.unmake(made)
             return Status.FAILED
         wine = read_words(os.path.join(directory, run_dir.COMMAND))
         environment = dict(word.split("=", 1) for word in read_words(os.path.join(directory, run_dir.ENVIRONMENT)))
-        try:
-            notes_home.copy_program(environment.pop("TALVRIN_PROGRAM"), home)
-        except Refusal:
-            notes_home.unmake(made)
-            raise
+        notes_home.copy_program(environment.pop("TALVRIN_PROGRAM"), home)
         program_path, file_link = run_dir.link(directory, home, opened)
         arguments = [] if file_link is None else [windows_names.windows_path(file_link)]
 
@@ -184,9 +174,13 @@ def run(argv):
             say(line, stream)
         return status
     finally:
+        # A run that opened no window leaves no notes directory that it
+        # made for it, while that is empty.
+        if program is None:
+            notes_home.unmake(made)
         # The program reads its FILE and saves through this directory's
         # links: it goes only once the program has ended.
-        if program is None or program.poll() is not None:
+        if directory is not None and (program is None or program.poll() is not None):
             run_dir.remove(directory)
 
 
