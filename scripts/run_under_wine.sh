@@ -15,9 +15,9 @@ shift
 # (they are quiet when all is well), its notes of unfinished parts stay off.
 WINEDEBUG=fixme-all run_wine "$@"
 status=$?
-[ "$status" -eq 0 ] && exit 0
+[[ "$status" -eq 0 ]] && exit 0
 
-if [ "$status" -gt 128 ]; then
+if [[ "$status" -gt 128 ]]; then
     how="was ended by signal $(kill -l "$((status - 128))" 2>/dev/null || echo "$((status - 128))")"
 else
     how="ended with exit status $status"

@@ -38,10 +38,10 @@ run_wine explorer /desktop=Talvrin,640x440 "$work/talvrin.exe" \
 program=$!
 window=
 for _ in $(seq 100); do
-    window=$(xdotool search --name '^Talvrin$' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
+    window=$(xdotool search --name '^Talvrin$' 2>/dev/null | head -n 1) && [[ -n "$window" ]] && break
     sleep 0.1
 done
-[ -n "$window" ] || { echo "screenshot.sh: the window did not appear" >&2; exit 1; }
+[[ -n "$window" ]] || { echo "screenshot.sh: the window did not appear" >&2; exit 1; }
 sleep 1
 # The window with its frame, as it stands on the virtual desktop.
 import -window "$window" "$ROOT/docs/screenshot.png"

@@ -17,7 +17,7 @@ fail() {
 }
 
 finish() {
-    if [ "$failures" -eq 0 ]; then
+    if [[ "$failures" -eq 0 ]]; then
         echo "$*"
         exit 0
     fi

@@ -53,14 +53,19 @@ def stop(process):
 
 
 def start_display():
-    """Starts an Xvfb of the test's own, on a number that it picks itself;
-    gives its name and process."""
-    read, write = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                             "-noreset"], pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write)
-    with os.fdopen(read) as numbers:
-        return ":" + numbers.readline().strip(), xvfb
+    """Starts an Xvfb of the test's own, on a number that it picks itself,
+    as the commands start theirs (start_display in scripts/common.sh), in
+    a shell that stops it when the shell is ended; gives the display's
+    name and that shell's process."""
+    shell = subprocess.Popen(["bash", "-c", 'trap "stop_display; exit" TERM && . "$0" && start_display && '
+                              'echo "$DISPLAY" && wait', COMMON], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, text=True)
+    with shell.stdout:
+        display = shell.stdout.readline().strip()
+    if not display:
+        stop(shell)
+        raise RuntimeError("the display, an Xvfb, did not start")
+    return display, shell
 
 
 def start_window_manager():

@@ -11,25 +11,25 @@ bash "$ROOT/scripts/package.sh" "$exe" "$version" "$work/first" >/dev/null || fa
 sleep 1 # a second later: no time may reach the zip
 bash "$ROOT/scripts/package.sh" "$exe" "$version" "$work/second" >/dev/null || fail "the second packing failed"
 
-[ "$(unzip -Z1 "$work/first/$zip" | tr '\n' ' ')" = "talvrin.exe README.txt LICENSE.txt " ] ||
+[[ "$(unzip -Z1 "$work/first/$zip" | tr '\n' ' ')" = "talvrin.exe README.txt LICENSE.txt " ]] ||
     fail "the zip holds $(unzip -Z1 "$work/first/$zip" | tr '\n' ' ')"
 (cd "$work/first" && sha256sum -c --quiet SHA256SUMS) || fail "the checksum does not match SHA256SUMS"
-[ "$(cut -d' ' -f3 "$work/first/SHA256SUMS")" = "$zip" ] || fail "SHA256SUMS names $(cat "$work/first/SHA256SUMS")"
+[[ "$(cut -d' ' -f3 "$work/first/SHA256SUMS")" = "$zip" ]] || fail "SHA256SUMS names $(cat "$work/first/SHA256SUMS")"
 cmp -s "$work/first/$zip" "$work/second/$zip" || fail "a second packing gave other bytes"
 unzip -q -d "$work/unpacked" "$work/first/$zip"
 cmp -s "$exe" "$work/unpacked/talvrin.exe" || fail "the zip's talvrin.exe is not the built one"
 readme="$work/unpacked/README.txt"
-[ "$(head -c 3 "$readme" | od -An -tx1 | tr -d ' ')" = efbbbf ] || fail "README.txt does not begin with a UTF-8 byte order mark"
-[ "$(head -c 6 "$readme" | tail -c 3 | od -An -tx1 | tr -d ' ')" != efbbbf ] || fail "README.txt begins with two byte order marks"
-[ "$(grep -c $'\r$' "$readme")" -eq "$(wc -l <"$readme")" ] || fail "README.txt has lines without a Windows line end"
+[[ "$(head -c 3 "$readme" | od -An -tx1 | tr -d ' ')" = efbbbf ]] || fail "README.txt does not begin with a UTF-8 byte order mark"
+[[ "$(head -c 6 "$readme" | tail -c 3 | od -An -tx1 | tr -d ' ')" != efbbbf ]] || fail "README.txt begins with two byte order marks"
+[[ "$(grep -c $'\r$' "$readme")" -eq "$(wc -l <"$readme")" ]] || fail "README.txt has lines without a Windows line end"
 iconv -f UTF-8 -t UTF-16 "$readme" >/dev/null 2>&1 || fail "README.txt is not well-formed UTF-8"
 title=$(sed -n '1{s/^\xEF\xBB\xBF//;s/\r$//;p}' "$readme") underline=$(sed -n '2s/\r$//p' "$readme")
-[ "$title" = "Talvrin $version" ] && [ "$underline" = "$(tr -c '\n' '=' <<<"$title")" ] ||
+[[ "$title" = "Talvrin $version" ]] && [[ "$underline" = "$(tr -c '\n' '=' <<<"$title")" ]] ||
     fail "README.txt's title is not underlined to its length: \"$title\" over \"$underline\""
 # A quoted 「…」 is never broken across lines, so that it can be read and
 # searched for as Windows shows it.
 broken=$(tr -d '\r' <"$readme" | grep -n '「[^」]*$\|^[^「]*」')
-[ -z "$broken" ] || fail "README.txt breaks a quoted 「…」 across lines: $broken"
+[[ -z "$broken" ]] || fail "README.txt breaks a quoted 「…」 across lines: $broken"
 grep -q 'Meeti_20240607_140509.txt' "$readme" || fail "README.txt does not say where notes go"
 grep -q "describes Talvrin version $version\." "$readme" || fail "README.txt does not name version $version in English"
 grep -q "バージョン $version の" "$readme" || fail "README.txt does not name version $version in Japanese"
@@ -44,17 +44,18 @@ literal() { # the text of a wide string constant of the source, \n as a line bre
 }
 lines=("$(literal SaveFailedCaption)")
 while IFS= read -r line; do lines+=("$line"); done <<<"$(literal SaveFailedText)"
-[ ${#lines[@]} -eq 3 ] || fail "the failure box's caption and two lines are not found in the source: ${lines[*]}"
+[[ ${#lines[@]} -eq 3 ]] || fail "the failure box's caption and two lines are not found in the source: ${lines[*]}"
 exe_text=$(od -An -tx1 -v "$exe" | tr -d ' \n')
 english=$(grep -n '^English' "$readme" | head -n 1 | cut -d: -f1)
-[ -n "$english" ] || fail "README.txt has no English part"
+[[ -n "$english" ]] || fail "README.txt has no English part"
 for line in "${lines[@]}"; do
     units=$(printf '%s' "$line" | iconv -f UTF-8 -t UTF-16LE | od -An -tx1 -v | tr -d ' \n')
-    [ -n "$units" ] && [[ "$exe_text" == *"$units"* ]] || fail "talvrin.exe does not hold \"$line\" as read from its source"
+    [[ -n "$units" ]] && [[ "$exe_text" == *"$units"* ]] || fail "talvrin.exe does not hold \"$line\" as read from its source"
     quoted=$(grep -n -x -F "    $line"$'\r' "$readme" | cut -d: -f1)
-    [ "$(echo "$quoted" | head -n 1)" -lt "${english:-0}" ] 2>/dev/null ||
+    first=$(head -n 1 <<<"$quoted") last=$(tail -n 1 <<<"$quoted")
+    [[ -n $first && $first -lt ${english:-0} ]] ||
         fail "the Japanese part of README.txt does not quote \"$line\" as a line of its own"
-    [ "$(echo "$quoted" | tail -n 1)" -gt "${english:-0}" ] 2>/dev/null ||
+    [[ -n $last && $last -gt ${english:-0} ]] ||
         fail "the English part of README.txt does not quote \"$line\" as a line of its own"
 done
 # The first screen of each half, the 45 lines after its title, says what

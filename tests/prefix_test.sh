@@ -12,8 +12,8 @@ mkdir -p "$prefix"
 touch "$prefix/system.reg" "$prefix/.talvrin-fonts" "$prefix/left-by-the-old-prefix"
 start_wine "$prefix" >"$work/out" 2>&1 || fail "start_wine failed: $(cat "$work/out")"
 grep -q 'was made for other fonts' "$work/out" || fail "no word of the old prefix: $(cat "$work/out")"
-[ ! -e "$prefix/left-by-the-old-prefix" ] || fail "the old prefix was kept"
-[ "$(cat "$prefix/.talvrin-fonts")" = "$FONT_LINK" ] || fail "the marker holds $(cat "$prefix/.talvrin-fonts")"
+[[ ! -e "$prefix/left-by-the-old-prefix" ]] || fail "the old prefix was kept"
+[[ "$(cat "$prefix/.talvrin-fonts")" = "$FONT_LINK" ]] || fail "the marker holds $(cat "$prefix/.talvrin-fonts")"
 run_wine reg query 'HKCU\Software\Wine\Fonts\Replacements' /v 'MS Gothic' 2>/dev/null | grep -q "$JAPANESE_FACE" ||
     fail "MS Gothic is not replaced by $JAPANESE_FACE"
 stop_wine
@@ -21,7 +21,7 @@ stop_wine
 # The same prefix again: current, so kept.
 touch "$prefix/made-by-this-prefix"
 start_wine "$prefix" >"$work/out" 2>&1 || fail "the second start_wine failed: $(cat "$work/out")"
-[ -e "$prefix/made-by-this-prefix" ] || fail "a current prefix was made anew"
+[[ -e "$prefix/made-by-this-prefix" ]] || fail "a current prefix was made anew"
 stop_wine
 
 finish "prefix: an old one made anew, a current one kept"

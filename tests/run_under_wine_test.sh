@@ -8,7 +8,7 @@
 
 "$@" "$work/no-such-program.exe" >"$work/out" 2>&1
 code=$?
-[ "$code" -ne 0 ] || fail "a program that does not exist ended with 0"
+[[ "$code" -ne 0 ]] || fail "a program that does not exist ended with 0"
 grep -q 'failed to open' "$work/out" || fail "Wine's own words are missing: $(cat "$work/out")"
 grep -q "^run_under_wine: no-such-program.exe ended with exit status $code under .* its wineserver: pid " "$work/out" ||
     fail "no line that says how it ended and which server ran: $(cat "$work/out")"
