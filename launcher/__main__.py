@@ -21,7 +21,7 @@ import processes
 import run_dir
 import save_trace
 import windows_names
-from outcome import Refusal, Status
+from status import Refusal, Status
 from terminal import keep_standard_streams, say, shown
 
 HERE = os.path.dirname(os.path.abspath(__file__))

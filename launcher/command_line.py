@@ -1,7 +1,7 @@
 """The run command's command line."""
 import enum
 
-from outcome import Refusal, Status
+from status import Refusal, Status
 from terminal import shown
 
 USAGE = "usage: scripts/run.sh [-h | --help] [--] [FILE]"

@@ -14,7 +14,7 @@ import stat
 import tempfile
 
 import program_rules
-from outcome import Refusal
+from status import Refusal
 from terminal import shown
 
 PROGRAM = "talvrin.exe"

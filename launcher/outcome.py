@@ -4,37 +4,14 @@ A run names only a save that its own window made and wrote whole, as
 its Wine trace shows it; it says so when the save failed and the text
 was lost, and when it cannot tell.
 """
-import enum
 import os
 import re
 import signal
 
 import program_rules
 import save_trace
+from status import Status
 from terminal import shown
-
-
-class Status(enum.IntEnum):
-    """The run command's exit statuses."""
-
-    SAVED = 0  # the text was saved whole, or was empty
-    FAILED = 1  # no window (refused, or stopped first), or the program ended without its close
-    USAGE = 2  # a wrong command line
-    LOST = 3  # the save failed, and the text was lost
-    CANNOT_TELL = 4  # the trace cannot tell what the save did
-
-
-class Refusal(Exception):
-    """What keeps a run from opening its window, in words: raised where it
-    is found, and said once, by main, as "run.sh: " and the words, then
-    the ADVICE, line by line; the run then exits with STATUS."""
-
-    def __init__(self, words: str, status: Status = Status.FAILED, advice: tuple = ()):
-        super().__init__(words)
-        self.words, self.status, self.advice = words, status, advice
-
-    def lines(self) -> list:
-        return [f"run.sh: {self.words}.", *self.advice]
 
 
 # Xlib's last words when a display goes away, in its two forms: the

@@ -18,7 +18,7 @@ import tempfile
 import notes_home
 import program_rules
 import windows_names
-from outcome import Refusal
+from status import Refusal
 from terminal import shown
 
 PREFIX = "talvrin-run."

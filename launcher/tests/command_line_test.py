@@ -7,7 +7,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import command_line  # noqa: E402
 from command_line import Asked  # noqa: E402
-from outcome import Refusal, Status  # noqa: E402
+from status import Refusal, Status  # noqa: E402
 
 # Each row: the arguments, and what they ask for, or why they are refused.
 CASES = [

@@ -11,7 +11,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import notes_home  # noqa: E402
 from files import fill  # noqa: E402
 import program_rules  # noqa: E402
-from outcome import Refusal  # noqa: E402
+from status import Refusal  # noqa: E402
 
 # A build of talvrin.exe as far as the command can tell one.
 BUILD = program_rules.BUILD_START + b"\0" * 64 + b"".join(mark.encode("utf-16-le") for mark in program_rules.BUILD_MARKS)

@@ -8,7 +8,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import outcome  # noqa: E402
 import save_trace  # noqa: E402
-from outcome import Status  # noqa: E402
+from status import Status  # noqa: E402
 
 HOME = "/home/u/Talvrin"
 NAME = "Hello_20261219_144919.txt"

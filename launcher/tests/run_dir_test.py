@@ -10,7 +10,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import run_dir  # noqa: E402
-from outcome import Refusal  # noqa: E402
+from status import Refusal  # noqa: E402
 
 LIVE, DEAD, PROGRAM = 100, 200, 300
 

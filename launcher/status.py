@@ -1,0 +1,26 @@
+"""How a run ends: its exit statuses, and the refusal that keeps it from
+opening its window."""
+import enum
+
+
+class Status(enum.IntEnum):
+    """The run command's exit statuses."""
+
+    SAVED = 0  # the text was saved whole, or was empty
+    FAILED = 1  # no window (refused, or stopped first), or the program ended without its close
+    USAGE = 2  # a wrong command line
+    LOST = 3  # the save failed, and the text was lost
+    CANNOT_TELL = 4  # the trace cannot tell what the save did
+
+
+class Refusal(Exception):
+    """What keeps a run from opening its window, in words: raised where it
+    is found, and said once, by main, as "run.sh: " and the words, then
+    the ADVICE, line by line; the run then exits with STATUS."""
+
+    def __init__(self, words: str, status: Status = Status.FAILED, advice: tuple = ()):
+        super().__init__(words)
+        self.words, self.status, self.advice = words, status, advice
+
+    def lines(self) -> list:
+        return [f"run.sh: {self.words}.", *self.advice]
