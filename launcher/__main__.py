@@ -35,6 +35,13 @@ def read_words(path):
         return file.read().split("\0")[:-1]
 
 
+def traced_save(trace_path, program_path):
+    """The lines of the program's Wine trace so far, and what its save did
+    as they show it (save_trace.read_save)."""
+    log = save_trace.read_lines(trace_path)
+    return log, save_trace.read_save(log, save_trace.program_folder(log, program_path))
+
+
 def display_answers():
     """Whether the X display answers, within 10 s."""
     try:
@@ -158,16 +165,14 @@ def run(argv):
                 stderr=subprocess.STDOUT, start_new_session=True)
 
         if processes.wait_for(program) is not None:
-            log = save_trace.read_lines(trace_path)
-            so_far = save_trace.read_save(log, save_trace.program_folder(log, program_path))
+            _, so_far = traced_save(trace_path, program_path)
             say(outcome.closing(so_far, home, notes_home.saves(home)), "err")
             close_window(program)
             # The close is on its way: signals that follow change nothing.
             while processes.wait_for(program) is not None:
                 pass
 
-        log = save_trace.read_lines(trace_path)
-        save = save_trace.read_save(log, save_trace.program_folder(log, program_path))
+        log, save = traced_save(trace_path, program_path)
         said, status = outcome.report(save, program.returncode, save_trace.wine_words(log), home, before,
                                       notes_home.saves(home))
         for stream, line in said:
