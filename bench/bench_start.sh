@@ -38,24 +38,11 @@ wait "$first" || true
 use_prefix "$prefix" >/dev/null
 wineserver -w
 
-# Seconds from now until the window of a command is shown; then it is
-# closed as the close box would, and the command is waited for, and then,
-# with no persistent server, the prefix's server.
+# Seconds from the start of a command until its window is shown (see
+# shown_after.py, which then closes it and waits for the command); then,
+# with no persistent server, the prefix's server is waited for.
 shown_after() {
-    local start started program
-    start=$(date +%s.%N)
-    "$@" >/dev/null 2>&1 &
-    started=$!
-    until program=$(talvrin_window_of "$started"); do
-        sleep 0.02
-    done
-    program=${program#* }
-    awk -v from="$start" -v to="$(date +%s.%N)" 'BEGIN { printf "%.3f\n", to - from }'
-    until "$PYTHON" "$ROOT/launcher/x_window.py" "$program" 2>/dev/null; do
-        kill -0 "$program" 2>/dev/null || { echo "bench_start.sh: the window of $* went before it was closed" >&2; break; }
-        sleep 0.1
-    done
-    wait "$started" || true
+    "$PYTHON" "$ROOT/bench/shown_after.py" "$@"
     [[ -n $persistent ]] || wineserver -w
 }
 
