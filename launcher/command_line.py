@@ -1,6 +1,4 @@
 """The run command's command line."""
-import enum
-
 from status import Refusal, Status
 from terminal import shown
 
@@ -21,7 +19,10 @@ Talvrin ended without its window's close; 2 a wrong command line; 3 the
 save failed, and the text was lost; 4 it cannot tell what the save did."""
 
 
-class Asked(enum.Enum):
+class Asked:
+    """What a command line asks for (named constants, as status.Status
+    says why)."""
+
     HELP = "help"
     RUN = "run"
 

@@ -7,12 +7,10 @@ short link of the run's own (see run_dir). What cannot hold notes is
 refused before anything is built, as a Refusal.
 """
 import errno
-import filecmp
 import os
-import shutil
 import stat
-import tempfile
 
+import new_entries
 import program_rules
 from status import Refusal
 from terminal import shown
@@ -90,7 +88,7 @@ def prepare(path: str) -> list:
         raise refusal(path, f"it cannot be made ({error.strerror})")
     try:
         try:
-            probe, probe_path = tempfile.mkstemp(prefix=".talvrin-write-test.", dir=path)
+            probe, probe_path = new_entries.new_file(path, ".talvrin-write-test.")
             os.close(probe)
             os.remove(probe_path)
         except OSError as error:
@@ -143,11 +141,28 @@ def program_in_the_way(there):
     return None
 
 
+def holds(there, program):
+    """Whether THERE is a regular file, not a link, that holds the bytes
+    PROGRAM."""
+    try:
+        if os.lstat(there).st_size != len(program) or not os.path.isfile(there) or os.path.islink(there):
+            return False
+        with open(there, "rb") as file:
+            return file.read() == program
+    except OSError:
+        return False
+
+
 def copy_program(built: str, home: str) -> None:
     """Puts the built program into HOME, in one step, unless the copy there
     is that build already; refuses when it cannot."""
     there = os.path.join(home, PROGRAM)
-    if os.path.isfile(there) and not os.path.islink(there) and filecmp.cmp(built, there, shallow=False):
+    try:
+        with open(built, "rb") as file:
+            program = file.read()
+    except OSError as error:
+        raise refusal(home, f"{PROGRAM} cannot be copied into it ({error.strerror})")
+    if holds(there, program):
         return
     # Looked at again: a file may have taken its place during the build.
     why = program_in_the_way(there)
@@ -155,9 +170,9 @@ def copy_program(built: str, home: str) -> None:
         raise refusal(home, why)
     copy = None
     try:
-        handle, copy = tempfile.mkstemp(prefix=".talvrin.exe.", dir=home)
-        with os.fdopen(handle, "wb") as file, open(built, "rb") as program:
-            shutil.copyfileobj(program, file)
+        handle, copy = new_entries.new_file(home, ".talvrin.exe.")
+        with os.fdopen(handle, "wb") as file:
+            file.write(program)
         os.chmod(copy, 0o644)
         os.replace(copy, there)
     except OSError as error:
@@ -168,9 +183,12 @@ def copy_program(built: str, home: str) -> None:
 
 def saves(home: str) -> set:
     """The names of the saves in HOME."""
+    # Only here: a run lists the saves once its program has started, and
+    # re's import would cost its start 5 ms.
+    import re
     try:
         entries = list(os.scandir(home))
     except OSError:
         return set()
     return {entry.name for entry in entries
-            if program_rules.SAVE_NAME.fullmatch(entry.name) and entry.is_file(follow_symlinks=False)}
+            if re.fullmatch(program_rules.SAVE_NAME, entry.name) and entry.is_file(follow_symlinks=False)}

@@ -8,7 +8,6 @@ nothing is not given to it at all. It reads no more of FILE than Talvrin
 would show, and opens only a regular file, without blocking.
 """
 import codecs
-import enum
 import os
 import stat
 
@@ -20,33 +19,38 @@ CHUNK = 1 << 20
 COSTLY = 64 << 20
 
 
-class Verdict(enum.Enum):
-    """What Talvrin makes of a FILE: the warning, which follows FILE's
-    name ("{zero}" and "{reason}" take the finding's), and whether the
-    FILE is given to Talvrin."""
+class Verdict:
+    """What Talvrin makes of a FILE: the WORDS of its warning, which follow
+    FILE's name ("{zero}" and "{reason}" take the finding's), and whether
+    the FILE is OPENED, given to Talvrin. Its kinds follow the class, as
+    its attributes (not an enum's members, as status.Status says why)."""
 
-    OK = (None, True)
-    MISSING = ("does not exist; Talvrin starts with an empty text.", False)
-    DIRECTORY = ("is a directory, not a file; Talvrin starts with an empty text.", False)
-    SPECIAL = ("is not a regular file (a pipe, a terminal or a device, say); Talvrin starts with an empty text.",
-               False)
-    PROCESS = ("lies in /proc, whose files report 0 bytes or are each process's own: Talvrin would show it empty, "
-               "so it starts with an empty text.", False)
-    UNREADABLE = ("cannot be read ({reason}); Talvrin starts with an empty text.", False)
-    LARGE = ("is 2 GiB or more, which Talvrin does not open; it starts with an empty text.", False)
-    REPORTS_EMPTY = ("reports a size of 0 bytes but holds text (a file of the kernel's, say): "
-                     "Talvrin reads a file by its size, so it starts with an empty text.", False)
-    NOT_UTF8 = ("is not UTF-8 (Shift_JIS, say): Talvrin reads UTF-8 only, so it shows the text garbled, "
-                "and saves it so.", True)
-    ZERO = ("holds a zero byte at byte {zero} (UTF-16 text without a byte order mark does, say): "
-            "Talvrin shows its text only up to there.", True)
-    NOT_UTF8_ZERO = ("is not UTF-8, and holds a zero byte at byte {zero} (UTF-16 text does, say): Talvrin reads "
-                     "UTF-8 only, and ends the text at a zero byte, so it shows only the garbled text before "
-                     "byte {zero}, and saves it so.", True)
+    def __init__(self, name: str, words: "str | None", opened: bool):
+        self.name, self.words, self.opened = name, words, opened
 
-    @property
-    def opened(self) -> bool:
-        return self.value[1]
+    def __repr__(self):
+        return f"Verdict.{self.name}"
+
+
+Verdict.OK = Verdict("OK", None, True)
+Verdict.MISSING = Verdict("MISSING", "does not exist; Talvrin starts with an empty text.", False)
+Verdict.DIRECTORY = Verdict("DIRECTORY", "is a directory, not a file; Talvrin starts with an empty text.", False)
+Verdict.SPECIAL = Verdict("SPECIAL", "is not a regular file (a pipe, a terminal or a device, say); Talvrin starts "
+                          "with an empty text.", False)
+Verdict.PROCESS = Verdict("PROCESS", "lies in /proc, whose files report 0 bytes or are each process's own: Talvrin "
+                          "would show it empty, so it starts with an empty text.", False)
+Verdict.UNREADABLE = Verdict("UNREADABLE", "cannot be read ({reason}); Talvrin starts with an empty text.", False)
+Verdict.LARGE = Verdict("LARGE", "is 2 GiB or more, which Talvrin does not open; it starts with an empty text.",
+                        False)
+Verdict.REPORTS_EMPTY = Verdict("REPORTS_EMPTY", "reports a size of 0 bytes but holds text (a file of the kernel's, "
+                                "say): Talvrin reads a file by its size, so it starts with an empty text.", False)
+Verdict.NOT_UTF8 = Verdict("NOT_UTF8", "is not UTF-8 (Shift_JIS, say): Talvrin reads UTF-8 only, so it shows the "
+                           "text garbled, and saves it so.", True)
+Verdict.ZERO = Verdict("ZERO", "holds a zero byte at byte {zero} (UTF-16 text without a byte order mark does, say): "
+                       "Talvrin shows its text only up to there.", True)
+Verdict.NOT_UTF8_ZERO = Verdict("NOT_UTF8_ZERO", "is not UTF-8, and holds a zero byte at byte {zero} (UTF-16 text "
+                                "does, say): Talvrin reads UTF-8 only, and ends the text at a zero byte, so it shows "
+                                "only the garbled text before byte {zero}, and saves it so.", True)
 
 
 class Finding:
@@ -79,9 +83,9 @@ MEGABYTES_PER_MIB = (3.2, 6.3)
 def warnings(finding: Finding) -> list:
     """The lines that tell what Talvrin will make of the FILE found so,
     each to follow FILE's name."""
-    words, opened = finding.verdict.value
+    words = finding.verdict.words
     lines = [] if words is None else [words.format(zero=finding.zero, reason=finding.reason)]
-    if opened and finding.size is not None and finding.size >= COSTLY:
+    if finding.verdict.opened and finding.size is not None and finding.size >= COSTLY:
         mib = finding.size / 2**20
         text = (finding.size if finding.zero is None else finding.zero) / 2**20
         minutes = round((SECONDS_PER_MIB[0] * mib + SECONDS_PER_MIB[1] * text) / 60)

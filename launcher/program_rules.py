@@ -1,6 +1,5 @@
 """What talvrin.exe itself decides, and the run command must know: each
 rule once, with the place in the program that it repeats."""
-import re
 
 # The names that Win32 opens as devices, not files: IsDeviceStem and
 # MakeTitlePrefix in storage/save_name.cpp. The stem is the part of a name
@@ -27,8 +26,9 @@ def device_stem(name: str) -> "str | None":
 
 # A save's name: SaveNameFormat ("%s_%04d%02d%02d_%02d%02d%02d.txt") in
 # storage/save_name.cpp, and the copy number that NumberSavePath puts
-# before ".txt".
-SAVE_NAME = re.compile(r"[^/]+_[0-9]{8}_[0-9]{6}(_[0-9]+)?\.txt")
+# before ".txt". A pattern for re, which compiles it on its first use,
+# once the program has started.
+SAVE_NAME = r"[^/]+_[0-9]{8}_[0-9]{6}(_[0-9]+)?\.txt"
 
 # The last copy number that a save tries, after its plain name and _2:
 # LastCopyNumber in storage/save_on_close.cpp. A save tries a number only

@@ -1,68 +1,47 @@
 """The run command: builds Talvrin and runs it under Wine on your X display,
-with FILE's text when one is given. scripts/run.sh installs what it needs
-and starts it.
+with FILE's text when one is given. scripts/run.sh starts it, through
+__main__.py, with the set-up's look at the build beside its start.
 
 It looks at the notes directory and FILE before it builds or makes
 anything, builds and makes the Wine prefix in one step of the commands'
-shared set-up, then runs the program in a session of its own, so that
-the terminal's signals reach only this command, which closes the window
-as its close box would. It reads what the program's save did from the
-program's Wine trace, and says it.
+shared set-up when the look found that to do, then runs the program in a
+session of its own, so that the terminal's signals reach only this
+command, which closes the window as its close box would. It reads what
+the program's save did from the program's Wine trace, and says it.
+
+A later start counts its milliseconds: what runs before the program has
+started imports nothing that it can do without (see processes), and
+what reads the trace and says what became of the save is imported while
+Wine starts.
 """
 import os
-import subprocess
 import sys
 
 import command_line
 import notes_home
 import opened_file
-import outcome
 import processes
 import run_dir
-import save_trace
+import set_up
 import windows_names
 from status import Refusal, Status
 from terminal import keep_standard_streams, say, shown
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(HERE)
 STOPPED = "run.sh: stopped before the window opened: no window was open, and nothing was lost."
+DISPLAY_ADVICE = ("Start it from a terminal of your desktop session, which sets DISPLAY for you (over ssh: ssh -X).",)
 
 
-def read_words(path):
-    """The NUL-separated words of a file that the set-up wrote."""
-    with open(path, encoding="utf-8", errors="surrogateescape") as file:
-        return file.read().split("\0")[:-1]
-
-
-def traced_save(trace_path, program_path):
-    """The lines of the program's Wine trace so far, and what its save did
-    as they show it (save_trace.read_save)."""
-    log = save_trace.read_lines(trace_path)
-    return log, save_trace.read_save(log, save_trace.program_folder(log, program_path))
-
-
-def display_answers():
-    """Whether the X display answers, within 10 s."""
-    try:
-        return subprocess.run(["xdpyinfo"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL, timeout=10).returncode == 0
-    except subprocess.TimeoutExpired:
-        return False
-
-
-def check_display(environ):
-    """Refuses a run that has no X display to show its window on."""
+def check_display(environ, answers):
+    """Refuses a run that has no X display to show its window on: ANSWERS
+    is whether the display answered the set-up's look."""
     display = environ.get("DISPLAY")
     if display is None or display == "":
         raise Refusal(f"no display (DISPLAY is {'not set' if display is None else 'empty'}): Talvrin is a window "
-                      "and needs an X display", advice=(
-                          "Start it from a terminal of your desktop session, which sets DISPLAY for you "
-                          "(over ssh: ssh -X).",))
-    if not display_answers():
+                      "and needs an X display", advice=DISPLAY_ADVICE)
+    if not answers:
         raise Refusal(f"the display {display} does not answer: Talvrin is a window and needs a working X display",
-                      advice=("Start it from a terminal of your desktop session, which sets DISPLAY for you "
-                              "(over ssh: ssh -X).",))
+                      advice=DISPLAY_ADVICE)
 
 
 def current_directory():
@@ -89,15 +68,39 @@ def close_window(program):
     is there to close, or until the program has ended. The closing runs in
     a process of its own: Xlib ends a process whose display has gone."""
     closer = [sys.executable, "-E", "-s", os.path.join(HERE, "x_window.py"), str(program.pid)]
-    while program.poll() is None:
-        if processes.start(closer, stderr=subprocess.DEVNULL).wait() == 0:
-            return
-        processes.wait_for(program, 0.2)
+    null = os.open(os.devnull, os.O_WRONLY)
+    try:
+        while program.poll() is None:
+            if processes.start(closer, errors=null).wait() == 0:
+                return
+            processes.wait_for(program, 0.2)
+    finally:
+        os.close(null)
+
+
+def set_up_fully(directory):
+    """Installs, builds and makes what the look found missing, with the
+    set-up's own lines on the terminal; its findings, or None when the run
+    stops here (a signal, or a failure that the set-up has said)."""
+    path = os.path.join(directory, run_dir.FINDINGS)
+    setup = processes.start(["bash", set_up.SCRIPT, path], new_session=True)
+    if processes.wait_for(setup) is not None:
+        processes.stop(setup)
+        say(STOPPED, "err")
+        return None
+    if setup.returncode != 0:
+        return None
+    findings = set_up.parsed(set_up.read_file(path))
+    if findings is None or not findings.ready:
+        say("run.sh: the set-up ended without saying what the program runs with: nothing was started.", "err")
+        return None
+    return findings
 
 
 def main(argv: "list | None" = None) -> int:
     """The run, top to bottom; gives its exit status."""
     processes.block_signals()
+    processes.keep_to_itself()
     closed = keep_standard_streams()
     if closed:
         say(closed, "err")
@@ -110,11 +113,13 @@ def main(argv: "list | None" = None) -> int:
 
 
 def run(argv):
-    asked, file = command_line.parse(argv)
+    handed_over = argv[:1] == [set_up.LOOKED]
+    look = set_up.Look(handed_over)
+    asked, file = command_line.parse(argv[1:] if handed_over else argv)
     if asked == command_line.Asked.HELP:
         say(command_line.HELP)
         return Status.SAVED
-    check_display(os.environ)
+    check_display(os.environ, look.display_answers())
 
     # The notes go beside the program: a directory that cannot hold them
     # is said at once, before anything is built.
@@ -135,44 +140,51 @@ def run(argv):
     directory = program = None
     try:
         directory = run_dir.make(os.environ)
-        setup = processes.start(["bash", os.path.join(ROOT, "scripts", "run_setup.sh"), directory],
-                                stdin=subprocess.DEVNULL, start_new_session=True)
-        if processes.wait_for(setup) is not None:
-            processes.stop(setup)
-            say(STOPPED, "err")
-            return Status.FAILED
-        if setup.returncode != 0:
-            return Status.FAILED
-        wine = read_words(os.path.join(directory, run_dir.COMMAND))
-        environment = dict(word.split("=", 1) for word in read_words(os.path.join(directory, run_dir.ENVIRONMENT)))
+        findings = look.findings()
+        if not findings.ready:
+            findings = set_up_fully(directory)
+            if findings is None:
+                return Status.FAILED
+        environment = dict(findings.environment)
         notes_home.copy_program(environment.pop("TALVRIN_PROGRAM"), home)
         program_path, file_link = run_dir.link(directory, home, opened)
         arguments = [] if file_link is None else [windows_names.windows_path(file_link)]
 
         say(f"Talvrin saves into {shown(home)} (set TALVRIN_HOME to choose another directory).")
-        before = notes_home.saves(home)
         if processes.pending_stop() is not None:
             say(STOPPED, "err")
             return Status.FAILED
         # Wine traces the program's file creations and writes into its log,
         # which names the file that its save made and what was written to
         # it, whatever other windows save into the same directory meanwhile.
+        # The program holds the log open from its start to its end, which
+        # keeps a later run from removing this directory before the program's
+        # id is written down (run_dir.sweep).
         environment["WINEDEBUG"] = "-all,trace+file"
         trace_path = os.path.join(directory, run_dir.TRACE)
-        with open(trace_path, "wb") as trace:
-            program = processes.start(wine + [program_path] + arguments, record=os.path.join(
-                directory, run_dir.PROGRAM_ID), env=environment, stdin=subprocess.DEVNULL, stdout=trace,
-                stderr=subprocess.STDOUT, start_new_session=True)
+        trace = os.open(trace_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+        try:
+            program = processes.start(findings.wine + [program_path] + arguments, env=environment, output=trace,
+                                      errors=trace, new_session=True)
+        finally:
+            os.close(trace)
+        run_dir.record_program(directory, program.pid)
+        # The program cannot save before its window has shown, so the saves
+        # listed now are those from before it. What reads the trace and
+        # says what became of the save is imported while Wine starts.
+        before = notes_home.saves(home)
+        import outcome
+        import save_trace
 
         if processes.wait_for(program) is not None:
-            _, so_far = traced_save(trace_path, program_path)
+            _, so_far = save_trace.read_traced(trace_path, program_path)
             say(outcome.closing(so_far, home, notes_home.saves(home)), "err")
             close_window(program)
             # The close is on its way: signals that follow change nothing.
             while processes.wait_for(program) is not None:
                 pass
 
-        log, save = traced_save(trace_path, program_path)
+        log, save = save_trace.read_traced(trace_path, program_path)
         said, status = outcome.report(save, program.returncode, save_trace.wine_words(log), home, before,
                                       notes_home.saves(home))
         for stream, line in said:
@@ -187,7 +199,3 @@ def run(argv):
         # links: it goes only once the program has ended.
         if directory is not None and (program is None or program.poll() is not None):
             run_dir.remove(directory)
-
-
-if __name__ == "__main__":
-    sys.exit(main())

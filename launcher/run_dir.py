@@ -3,18 +3,20 @@
 It holds what the program runs with: the link "notes" to the notes
 directory, from which the program runs, so that the folder it saves into
 has a short path that Windows can name, whatever the notes directory's
-own; a link to FILE under "opened"; the Wine command and environment that
-the set-up wrote; the program's Wine trace; and the program's process id,
-which the program writes itself before it starts.
+own; a link to FILE under "opened"; the findings of a set-up that built
+or made what was missing; the program's Wine trace; and the program's
+process id, which the program writes itself before it starts.
 It is removed once the program has ended. A run killed outright leaves
-it, and its program goes on using it; a later run removes it once both
-the run and its program have ended, and never before.
+it, and its program goes on using it; a later run removes it once the
+run has ended, and the program too: the one whose id the run wrote down
+as it started it, or, for a run killed before it could write the id, any
+process that holds the directory's trace open (the program does, from
+its start, and so do the Wine server and services that it may have
+started). Never before.
 """
 import os
-import re
-import shutil
-import tempfile
 
+import new_entries
 import notes_home
 import program_rules
 import windows_names
@@ -22,8 +24,6 @@ from status import Refusal
 from terminal import shown
 
 PREFIX = "talvrin-run."
-# A run's directory: the prefix, the run's process id, mkdtemp's letters.
-LEFT = re.compile(re.escape(PREFIX) + r"([0-9]+)\.[A-Za-z0-9_]+")
 # The longest base that keeps the program's folder and the longest save
 # name (five units of the text as Wine's trace writes them, the time, _99)
 # well inside what Wine's trace shows of a name.
@@ -32,10 +32,9 @@ NOTES = "notes"
 OPENED = "opened"
 TRACE = "wine.log"
 PROGRAM_ID = "program.pid"
-# What scripts/run_setup.sh writes: the words that start Wine, and the
-# environment that the program runs with.
-COMMAND = "command"
-ENVIRONMENT = "environment"
+# What scripts/run_setup.sh writes, when the run has it build or make
+# what is missing (see set_up).
+FINDINGS = "findings"
 
 
 def nameable(base: str) -> bool:
@@ -56,14 +55,27 @@ def bases(environ: dict, fallback: str = "/tmp") -> list:
     return ([runtime] if runtime and nameable(runtime) else []) + [fallback]
 
 
-def removable(name: str, real_directory: bool, owned: bool, alive, recorded: "int | None") -> bool:
+def run_of(name: str) -> "int | None":
+    """The process id of the run whose directory has the name NAME: the
+    prefix, the id, a dot, and letters of its own (tempfile's, or
+    new_entries'); None for any other name."""
+    run, dot, letters = name[len(PREFIX):].partition(".")
+    if not name.startswith(PREFIX) or not (run.isascii() and run.isdigit()) or not dot or not letters:
+        return None
+    if not all("a" <= c <= "z" or "A" <= c <= "Z" or "0" <= c <= "9" or c == "_" for c in letters):
+        return None
+    return int(run)
+
+
+def removable(name: str, real_directory: bool, owned: bool, alive, recorded: "int | None", in_use: bool) -> bool:
     """Whether a later run removes the entry NAME of a base: a real
     directory (OWNED by this user) of a run whose process is not ALIVE,
-    nor the program's that it RECORDED (None when none)."""
-    left = LEFT.fullmatch(name)
-    if not left or not real_directory or not owned:
+    nor the program's that it RECORDED; with none recorded, one whose
+    trace no process holds open (IN_USE)."""
+    run = run_of(name)
+    if run is None or not real_directory or not owned or alive(run):
         return False
-    return not alive(int(left.group(1))) and (recorded is None or not alive(recorded))
+    return not alive(recorded) if recorded is not None else not in_use
 
 
 def alive(pid):
@@ -79,20 +91,58 @@ def recorded_program(directory):
         return None
 
 
+def record_program(directory: str, pid: int) -> None:
+    """Writes down the id of the program that the run has just started."""
+    with open(os.path.join(directory, PROGRAM_ID), "w") as file:
+        file.write(f"{pid}\n")
+
+
+def held_open(paths: set) -> set:
+    """Those of the real PATHS that a process holds open, as /proc shows
+    this user's processes' descriptors."""
+    held = set()
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            fds = os.listdir(f"/proc/{pid}/fd")
+        except OSError:
+            continue
+        for fd in fds:
+            try:
+                target = os.readlink(f"/proc/{pid}/fd/{fd}")
+            except OSError:
+                continue
+            if target in paths:
+                held.add(target)
+    return held
+
+
 def sweep(base: str) -> None:
     """Removes what runs killed outright left in BASE."""
     try:
         entries = list(os.scandir(base))
     except OSError:
         return
+    left = []
     for entry in entries:
+        # By its name first: a base such as /tmp holds much besides.
+        run = run_of(entry.name)
+        if run is None or alive(run):
+            continue
         try:
             owned = entry.stat(follow_symlinks=False).st_uid == os.geteuid()
         except OSError:
             continue
-        if removable(entry.name, entry.is_dir(follow_symlinks=False), owned, alive,
-                     recorded_program(entry.path)):
-            shutil.rmtree(entry.path, ignore_errors=True)
+        if entry.is_dir(follow_symlinks=False) and owned:
+            left.append((entry, recorded_program(entry.path), os.path.realpath(os.path.join(entry.path, TRACE))))
+    # Only for a run killed before it wrote its program's id: the look at
+    # every process takes a few milliseconds.
+    unrecorded = {trace for _, recorded, trace in left if recorded is None}
+    held = held_open(unrecorded) if unrecorded else set()
+    for entry, recorded, trace in left:
+        if removable(entry.name, True, True, alive, recorded, trace in held):
+            remove(entry.path)
 
 
 def make(environ: dict, fallback: str = "/tmp") -> str:
@@ -102,7 +152,7 @@ def make(environ: dict, fallback: str = "/tmp") -> str:
     for base in bases(environ, fallback):
         sweep(base)
         try:
-            return tempfile.mkdtemp(prefix=f"{PREFIX}{os.getpid()}.", dir=base)
+            return new_entries.new_directory(base, f"{PREFIX}{os.getpid()}.")
         except OSError as error:
             failed.append(f"{shown(base)} ({error.strerror})")
     runtime = environ.get("XDG_RUNTIME_DIR", "")
@@ -127,4 +177,8 @@ def link(directory: str, home: str, opened: str) -> tuple:
 
 
 def remove(directory: str) -> None:
+    # Only here: a run removes a directory once its program has ended, or
+    # one that a killed run left, and shutil's imports would cost every
+    # start 2 ms.
+    import shutil
     shutil.rmtree(directory, ignore_errors=True)

@@ -153,6 +153,13 @@ def read_save(lines: list, folder: str):
     return save if save is not None else NOT_TRIED
 
 
+def read_traced(trace_path: str, program_path: str) -> tuple:
+    """The lines of the program's Wine trace so far, and what its save did
+    as they show it (read_save)."""
+    log = read_lines(trace_path)
+    return log, read_save(log, program_folder(log, program_path))
+
+
 def read_lines(path: str) -> list:
     """The lines of the log at PATH; none when it cannot be read."""
     try:

@@ -1,10 +1,11 @@
 """How a run ends: its exit statuses, and the refusal that keeps it from
 opening its window."""
-import enum
 
 
-class Status(enum.IntEnum):
-    """The run command's exit statuses."""
+class Status:
+    """The run command's exit statuses. The kinds of the run command are
+    classes of named constants, not enums: enum's import would cost a
+    later start 4 ms, a quarter of what its own work may take."""
 
     SAVED = 0  # the text was saved whole, or was empty
     FAILED = 1  # no window (refused, or stopped first), or the program ended without its close
@@ -18,7 +19,7 @@ class Refusal(Exception):
     is found, and said once, by main, as "run.sh: " and the words, then
     the ADVICE, line by line; the run then exits with STATUS."""
 
-    def __init__(self, words: str, status: Status = Status.FAILED, advice: tuple = ()):
+    def __init__(self, words: str, status: int = Status.FAILED, advice: tuple = ()):
         super().__init__(words)
         self.words, self.status, self.advice = words, status, advice
 

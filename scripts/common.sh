@@ -74,21 +74,34 @@ need_packages() {
         "${missing[@]}" >/dev/null
 }
 
-# Installs what every command needs to build talvrin.exe and run it under
-# Wine, and what the caller names besides.
-# Globals: JAPANESE_FONT.
+# What every command needs to build talvrin.exe and run it under Wine,
+# each named by a file that it brings: Wine's, which come with their
+# recommends, and the rest.
+readonly WINE_PACKAGES=(/usr/lib/wine/wine64=wine64 /usr/bin/wineserver=wine)
+readonly BUILD_PACKAGES=(
+    /usr/bin/cmake=cmake
+    /usr/bin/ninja=ninja-build
+    /usr/bin/make=make
+    /usr/bin/x86_64-w64-mingw32-g++-posix=g++-mingw-w64-x86-64-posix
+    "$JAPANESE_FONT=fonts-morisawa-bizud-gothic"
+)
+
+# Installs what every command needs, and what the caller names besides.
 # Arguments: FILE=PACKAGE... as need_packages takes them.
 install_missing() {
-    need_packages --with-recommends \
-        /usr/lib/wine/wine64=wine64 \
-        /usr/bin/wineserver=wine
-    need_packages \
-        /usr/bin/cmake=cmake \
-        /usr/bin/ninja=ninja-build \
-        /usr/bin/make=make \
-        /usr/bin/x86_64-w64-mingw32-g++-posix=g++-mingw-w64-x86-64-posix \
-        "$JAPANESE_FONT=fonts-morisawa-bizud-gothic" \
-        "$@"
+    need_packages --with-recommends "${WINE_PACKAGES[@]}"
+    need_packages "${BUILD_PACKAGES[@]}" "$@"
+}
+
+# Whether install_missing would find everything there, with what the
+# caller names besides.
+# Arguments: FILE=PACKAGE... as need_packages takes them.
+# Returns: 0 when nothing is missing.
+all_installed() {
+    local pair
+    for pair in "${WINE_PACKAGES[@]}" "${BUILD_PACKAGES[@]}" "$@"; do
+        [[ -e ${pair%%=*} ]] || return 1
+    done
 }
 
 # Installs the Japanese input method that the tests type through (uim's
@@ -246,16 +259,16 @@ use_project_fonts() {
     export FONTCONFIG_FILE="$conf"
 }
 
-# Wine's settings for a prefix, made once, with the project's fonts
-# mapped; with "unmanaged", its windows framed by Wine itself (see
-# unmanage_windows). Commands started at the same moment make it one
-# after the other.
+# Wine's settings for a prefix that is made already, with the project's
+# fonts mapped; with "unmanaged", one whose windows Wine frames itself
+# (see unmanage_windows). Makes nothing.
 # Globals: reads BUILD and FONT_LINK; sets WINEPREFIX, WINEARCH, WINEDEBUG
 # and WINEDLLOVERRIDES (exported), and unsets WINESERVER, WINELOADER and
 # WINEDLLPATH.
 # Arguments: [PREFIX (build/wineprefix unless given) [unmanaged]].
-# Returns: non-zero when the prefix could not be made.
-use_prefix() {
+# Returns: non-zero when the prefix is missing, unfinished, made for other
+# fonts, or not yet unmanaged as asked.
+use_made_prefix() {
     use_utf8_locale
     use_project_fonts
     # Wine takes only an absolute path.
@@ -269,14 +282,20 @@ use_prefix() {
     # a program started here adds nothing to the desktop's menus or file
     # associations.
     export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d;winemenubuilder.exe=d"
+    # Its marker is written last, once it is whole.
+    [[ -f $WINEPREFIX/.talvrin-fonts ]] && [[ $(<"$WINEPREFIX/.talvrin-fonts") == "$FONT_LINK" ]] &&
+        { [[ ${2:-} != unmanaged ]] || [[ -f $WINEPREFIX/.talvrin-unmanaged ]]; }
+}
+
+# Wine's settings for a prefix, as use_made_prefix sets them, making the
+# prefix first when it is not made as asked. Commands started at the same
+# moment make it one after the other; one that is made is used as it is,
+# without a turn at its lock.
+# Arguments: as use_made_prefix takes them.
+# Returns: non-zero when the prefix could not be made.
+use_prefix() {
+    use_made_prefix "$@" && return 0
     [[ -d ${WINEPREFIX%/*} ]] || mkdir -p "${WINEPREFIX%/*}"
-    # A prefix made whole for these fonts, and kept unmanaged when it is
-    # asked to be, is used as it is, without a turn at its lock: its
-    # marker is written last.
-    if [[ -f $WINEPREFIX/.talvrin-fonts ]] && [[ $(<"$WINEPREFIX/.talvrin-fonts") == "$FONT_LINK" ]] &&
-        { [[ ${2:-} != unmanaged ]] || [[ -f $WINEPREFIX/.talvrin-unmanaged ]]; }; then
-        return 0
-    fi
     local lock status=0
     exec {lock}>"$WINEPREFIX.lock"
     flock "$lock"

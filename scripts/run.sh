@@ -2,17 +2,31 @@
 # Builds Talvrin and runs it under Wine on your display, with an optional
 # file to open:
 #   scripts/run.sh [-h | --help] [--] [FILE]
-# Installs what is missing, then hands over to the run command itself, the
-# Python program in launcher/; scripts/run.sh --help says what it does.
+# Hands over to the run command itself, the Python program in launcher/;
+# scripts/run.sh --help says what it does.
+#
+# A later start counts its milliseconds: this script reads the shared
+# set-up only when what it needs itself is missing, and starts the
+# set-up's look (see run_setup.sh) beside the run command's own start,
+# which takes its findings from descriptor 3.
 set -euo pipefail
-# This script's folder without a dirname process: a later start counts
-# its milliseconds.
+# This script's folder without a dirname process.
 here=${0%/*}
 [[ $here != "$0" ]] || here=.
-# shellcheck source=scripts/common.sh
-. "$here/common.sh"
-install_missing /usr/bin/xdpyinfo=x11-utils /usr/bin/xprop=x11-utils /usr/bin/python3=python3
+# Debian's Python, as common.sh's PYTHON names it.
+python=/usr/bin/python3
+needed=("$python=python3" /usr/bin/xprop=x11-utils)
+for need in "${needed[@]}"; do
+    if [[ ! -e ${need%%=*} ]]; then
+        # shellcheck source=scripts/common.sh
+        . "$here/common.sh"
+        install_missing "${needed[@]}"
+        break
+    fi
+done
 # Debian's Python, alone (no PYTHON* setting, no site packages at all: it
 # needs only the standard library), in UTF-8 mode: paths are what Linux
-# holds, whatever the locale.
-exec "$PYTHON" -E -s -S -X utf8 "$ROOT/launcher" "$@"
+# holds, whatever the locale. Its entry is a file, not the launcher/
+# package, whose start would go through runpy.
+exec "$python" -E -s -S -X utf8 "$here/../launcher/__main__.py" --looked-on-3 "$@" \
+    3< <(exec bash "$here/run_setup.sh" --look /dev/fd/4 4>&1 >/dev/null 2>&1 </dev/null)

@@ -1,25 +1,88 @@
 #!/usr/bin/env bash
-# The run command's set-up, as one step: builds talvrin.exe, one run at a
-# time, and makes its Wine prefix once (build/run-prefix, or the one that
-# TALVRIN_PREFIX names, apart from the tests'). Then writes into DIR what
-# the program is to run with, each NUL-separated: the words that start Wine
-# (DIR/command) and the environment (DIR/environment), in which
-# TALVRIN_PROGRAM names the built talvrin.exe.
-#   scripts/run_setup.sh DIR
+# The run command's set-up, as one step: installs what is missing, builds
+# talvrin.exe, one run at a time, and makes its Wine prefix once
+# (build/run-prefix, or the one that TALVRIN_PREFIX names, apart from the
+# tests'). With --look it only looks, as scripts/run.sh has it do beside
+# the run command's own start: it installs, builds and makes nothing, and
+# finds "work" when any of that is to do (into a configured build tree
+# it writes only fonts.conf and x-resources, which Wine reads, when they
+# change).
+#
+# Either way it asks whether the X display answers, and writes its
+# findings into OUT, each word NUL-terminated: the words that start Wine,
+# and an empty word; the environment that the program is to run with (in
+# which TALVRIN_PROGRAM names the built talvrin.exe), and an empty word;
+# "answers" or "silent"; "ready", or "work" when the look found something
+# to do; and "end". (What the program runs with comes first: it is
+# written while the display and Ninja answer.)
+#   scripts/run_setup.sh [--look] OUT
 set -euo pipefail
 here=${0%/*}
 [[ $here != "$0" ]] || here=.
 # shellcheck source=scripts/common.sh
 . "$here/common.sh"
-dir=$1
+look=
+if [[ $1 == --look ]]; then
+    look=1
+    shift
+fi
+out=$1
 prefix="${TALVRIN_PREFIX:-$BUILD/run-prefix}"
 # Paths are shown as the shell quotes them (printf %q) in a UTF-8 locale,
 # as the run command shows them.
 use_utf8_locale
 
+exec {findings}>"$out"
+# Ninja's look at the tree, and the display's answer, with whether the
+# display has a resource database of its own (see use_x_resources), come
+# while what the program runs with is written.
+exec {to_build}< <(if build_needed talvrin; then echo work; fi)
+exec {answer}< <(
+    if resources=$(timeout 10 xprop -root RESOURCE_MANAGER 2>/dev/null); then
+        if [[ $resources == *=* ]]; then echo answers own; else echo answers none; fi
+    else
+        echo silent none
+    fi)
+export TALVRIN_PROGRAM="$BUILD/bin/talvrin.exe"
+
+# The words that start Wine, the environment, and the display's answer;
+# with an argument, the program's own X resources when the display has
+# none.
+write_what_it_runs_with() {
+    printf '%s\0' "${NO_ASLR[@]}" "$WINE" '' >&"$findings"
+    env -0 >&"$findings"
+    read -r display database <&"$answer" || display=silent
+    if [[ $database != own ]] && [[ -n ${1:-} ]]; then
+        use_x_resources
+        printf '%s\0' "XENVIRONMENT=$XENVIRONMENT" >&"$findings"
+    fi
+    printf '\0%s\0' "$display" >&"$findings"
+}
+
+if [[ -n $look ]]; then
+    # The look writes nothing into a tree that is not configured.
+    if [[ -f $BUILD/build.ninja ]] && all_installed && use_made_prefix "$prefix"; then
+        verdict=ready
+    else
+        verdict=work
+    fi
+    # A tree not yet set up gets no resource file of its own from a look.
+    if [[ $verdict == ready ]]; then
+        write_what_it_runs_with resources
+    else
+        write_what_it_runs_with
+    fi
+    read -r build_work <&"$to_build" || true
+    [[ -z $build_work ]] || verdict=work
+    printf '%s\0' "$verdict" end >&"$findings"
+    exit 0
+fi
+
+read -r build_work <&"$to_build" || true
+install_missing /usr/bin/xprop=x11-utils
 # Runs that build take turns here, and the lock goes with this step; a
 # tree with nothing to build needs no turn.
-if build_needed talvrin; then
+if [[ -n $build_work ]]; then
     [[ -d $BUILD ]] || mkdir -p "$BUILD"
     exec {lock}>"$BUILD/run.lock"
     if ! flock -n "$lock"; then
@@ -36,11 +99,6 @@ if build_needed talvrin; then
         fi
     fi
 fi
-# The display's own resource database when it has one, else one of ours.
-if ! xprop -root RESOURCE_MANAGER 2>/dev/null | grep -q '='; then
-    use_x_resources
-fi
 use_prefix "$prefix"
-export TALVRIN_PROGRAM="$BUILD/bin/talvrin.exe"
-printf '%s\0' "${NO_ASLR[@]}" "$WINE" >"$dir/command"
-env -0 >"$dir/environment"
+write_what_it_runs_with resources
+printf '%s\0' ready end >&"$findings"

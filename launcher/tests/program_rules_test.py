@@ -66,7 +66,7 @@ class Rules(unittest.TestCase):
         plain = form % ("会議のメモ", 2024, 6, 7, 14, 5, 9)
         for name in (plain, plain[:-len(".txt")] + f"_{program_rules.LAST_COPY_NUMBER}.txt"):
             with self.subTest(name):
-                self.assertIsNotNone(program_rules.SAVE_NAME.fullmatch(name), name)
+                self.assertIsNotNone(re.fullmatch(program_rules.SAVE_NAME, name), name)
 
     def test_a_build_holds_what_the_command_tells_a_build_by(self):
         built = os.path.join(os.environ.get("TALVRIN_BUILD", os.path.join(ROOT, "build")), "bin", "talvrin.exe")
