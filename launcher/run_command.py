@@ -24,11 +24,10 @@ import processes
 import run_dir
 import set_up
 import windows_names
-from status import Refusal, Status
+from status import STOPPED, Refusal, Status
 from terminal import keep_standard_streams, say, shown
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-STOPPED = "run.sh: stopped before the window opened: no window was open, and nothing was lost."
 DISPLAY_ADVICE = ("Start it from a terminal of your desktop session, which sets DISPLAY for you (over ssh: ssh -X).",)
 
 
@@ -86,7 +85,7 @@ def set_up_fully(directory):
     setup = processes.start(["bash", set_up.SCRIPT, path], new_session=True)
     if processes.wait_for(setup) is not None:
         processes.stop(setup)
-        say(STOPPED, "err")
+        say(f"run.sh: {STOPPED}.", "err")
         return None
     if setup.returncode != 0:
         return None
@@ -152,7 +151,7 @@ def run(argv):
 
         say(f"Talvrin saves into {shown(home)} (set TALVRIN_HOME to choose another directory).")
         if processes.pending_stop() is not None:
-            say(STOPPED, "err")
+            say(f"run.sh: {STOPPED}.", "err")
             return Status.FAILED
         # Wine traces the program's file creations and writes into its log,
         # which names the file that its save made and what was written to

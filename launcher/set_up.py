@@ -13,7 +13,7 @@ run's checks have passed, and writes its findings into a file.
 import os
 
 import processes
-from status import Refusal
+from status import STOPPED, Refusal
 
 SCRIPT = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "scripts", "run_setup.sh")
 LOOKED = "--looked-on-3"
@@ -113,6 +113,10 @@ class Look:
         return found
 
     def look_here(self):
+        # Ctrl+C ends the look that run.sh started, which is in the
+        # terminal's process group: the run stops, and looks no more.
+        if processes.pending_stop() is not None:
+            raise Refusal(STOPPED)
         report, reported = os.pipe()
         try:
             child = processes.start(["bash", SCRIPT, "--look", "/dev/stdout"], output=reported)

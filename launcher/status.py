@@ -25,3 +25,7 @@ class Refusal(Exception):
 
     def lines(self) -> list:
         return [f"run.sh: {self.words}.", *self.advice]
+
+
+# What a run says when a signal stops it before its window has opened.
+STOPPED = "stopped before the window opened: no window was open, and nothing was lost"

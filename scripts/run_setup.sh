@@ -37,8 +37,10 @@ exec {findings}>"$out"
 # display has a resource database of its own (see use_x_resources), come
 # while what the program runs with is written.
 exec {to_build}< <(if build_needed talvrin; then echo work; fi)
+# (timeout in the foreground: Ctrl+C reaches xprop, which a display that
+# gives no answer keeps waiting, and the look ends at once.)
 exec {answer}< <(
-    if resources=$(timeout 10 xprop -root RESOURCE_MANAGER 2>/dev/null); then
+    if resources=$(timeout --foreground 10 xprop -root RESOURCE_MANAGER 2>/dev/null); then
         if [[ $resources == *=* ]]; then echo answers own; else echo answers none; fi
     else
         echo silent none

@@ -22,6 +22,7 @@ import os
 import re
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -103,6 +104,16 @@ def unquoted(path):
     escapes = {"n": "\n", "t": "\t", "r": "\r", "E": "\x1b", "\\": "\\", "'": "'"}
     return re.sub(r"\\([0-7]{3}|.)", lambda m: chr(0xDC00 + int(m.group(1), 8)) if len(m.group(1)) == 3
                   else escapes.get(m.group(1), m.group(1)), path[2:-1])
+
+
+def blocks_sigint(pid):
+    """Whether the process PID blocks SIGINT, as /proc shows its mask."""
+    try:
+        with open(f"/proc/{pid}/status") as status:
+            masks = [line.split()[1] for line in status if line.startswith("SigBlk:")]
+    except OSError:
+        return False
+    return bool(masks) and bool(int(masks[0], 16) & (1 << (signal.SIGINT - 1)))
 
 
 def read_bytes(path):
@@ -555,6 +566,29 @@ class Signals(RunCommandCase):
         saved = [line[7:] for line in read(work("ctrl-c.out")).splitlines() if line.startswith("Saved: ")]
         self.assertEqual([read(path) for path in saved], ["interrupted note"], read(work("ctrl-c.out")))
         subprocess.run(terminal("kill-server"), stderr=subprocess.DEVNULL)
+
+    def test_ctrl_c_while_the_display_gives_no_answer_stops_the_run_and_says_so(self):
+        # An X server of the test's own that takes connections and never
+        # answers: the look's xprop waits for it, up to its 10 s.
+        silent = socket.socket()
+        number = next(n for n in range(100, 200) if silent.connect_ex(("127.0.0.1", 6000 + n)) != 0)
+        silent.close()
+        silent = socket.socket()
+        silent.bind(("127.0.0.1", 6000 + number))
+        silent.listen()
+        try:
+            run = Run("unanswered", work("home-unanswered"), DISPLAY=f"127.0.0.1:{number}")
+            connection, _ = silent.accept()
+            # Ctrl+C once the run blocks it, as it does from its first step.
+            self.assertTrue(waited(lambda: blocks_sigint(run.process.pid), 30), run.said())
+            os.killpg(run.process.pid, signal.SIGINT)
+            self.assertEqual(run.end(), 1, run.said())
+            connection.close()
+        finally:
+            silent.close()
+        self.assertEqual(run.err.splitlines(), ["run.sh: stopped before the window opened: no window was open, "
+                                                "and nothing was lost."])
+        self.assertFalse(os.path.exists(work("home-unanswered")))
 
     def test_a_display_taken_away_is_said_in_one_line_with_wines_words(self):
         display, xvfb = start_display()
