@@ -31,6 +31,8 @@ prefix="${TALVRIN_PREFIX:-$BUILD/run-prefix}"
 # Paths are shown as the shell quotes them (printf %q) in a UTF-8 locale,
 # as the run command shows them.
 use_utf8_locale
+# Ninja and xprop come with what is installed.
+[[ -n $look ]] || install_missing /usr/bin/xprop=x11-utils
 
 exec {findings}>"$out"
 # Ninja's look at the tree, and the display's answer, with whether the
@@ -53,7 +55,10 @@ export TALVRIN_PROGRAM="$BUILD/bin/talvrin.exe"
 write_what_it_runs_with() {
     printf '%s\0' "${NO_ASLR[@]}" "$WINE" '' >&"$findings"
     env -0 >&"$findings"
-    read -r display database <&"$answer" || display=silent
+    local display database
+    read -r display database <&"$answer" || true
+    # No answer at all (the answer's process was stopped) is none.
+    [[ -n $display ]] || display=silent
     if [[ $database != own ]] && [[ -n ${1:-} ]]; then
         use_x_resources
         printf '%s\0' "XENVIRONMENT=$XENVIRONMENT" >&"$findings"
@@ -81,7 +86,6 @@ if [[ -n $look ]]; then
 fi
 
 read -r build_work <&"$to_build" || true
-install_missing /usr/bin/xprop=x11-utils
 # Runs that build take turns here, and the lock goes with this step; a
 # tree with nothing to build needs no turn.
 if [[ -n $build_work ]]; then
