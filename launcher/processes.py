@@ -70,8 +70,9 @@ def start(args: list, env: "dict | None" = None, output: "int | None" = None, er
     (os.devnull's, say), else to this process's own; it holds no other
     descriptor of this process's (see keep_to_itself). With NEW_SESSION,
     it runs in a session of its own, which the terminal's signals do not
-    reach. It starts with no signal blocked or ignored. Raises OSError
-    when ARGS cannot be run."""
+    reach. It starts with no signal blocked, and takes SIGPIPE and
+    SIGXFSZ, which Python ignores, as a program does. Raises OSError when
+    ARGS cannot be run."""
     env = os.environ if env is None else env
     actions = [(os.POSIX_SPAWN_OPEN, 0, os.devnull, os.O_RDONLY, 0)]
     actions += [(os.POSIX_SPAWN_DUP2, target, fd) for fd, target in ((1, output), (2, errors)) if target is not None]

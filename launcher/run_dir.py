@@ -5,7 +5,7 @@ directory, from which the program runs, so that the folder it saves into
 has a short path that Windows can name, whatever the notes directory's
 own; a link to FILE under "opened"; the findings of a set-up that built
 or made what was missing; the program's Wine trace; and the program's
-process id, which the program writes itself before it starts.
+process id, which the run writes down as soon as it has started it.
 It is removed once the program has ended. A run killed outright leaves
 it, and its program goes on using it; a later run removes it once the
 run has ended, and the program too: the one whose id the run wrote down
