@@ -78,7 +78,7 @@ class Look:
         """Reads what the look that run.sh started writes, up to the
         display's answer or to its end; then, at its end, reaps it: it is
         this process's only child yet (run.sh started it, then became this
-        process)."""
+        process). Refuses the run when a signal has stopped it meanwhile."""
         while self.fd is not None and not (until_display and display_word(self.data) is not None):
             try:
                 chunk = os.read(self.fd, 1 << 16)
@@ -93,6 +93,12 @@ class Look:
                 os.waitpid(-1, 0)
             except ChildProcessError:
                 pass
+        # Ctrl+C reaches the look that run.sh started, in the terminal's
+        # process group, too: what it wrote since, "silent" for a display
+        # whose xprop it ended, say, is not to be believed. The run stops,
+        # and looks no more.
+        if processes.pending_stop() is not None:
+            raise Refusal(STOPPED)
 
     def display_answers(self) -> bool:
         self.read(until_display=True)
@@ -113,10 +119,6 @@ class Look:
         return found
 
     def look_here(self):
-        # Ctrl+C ends the look that run.sh started, which is in the
-        # terminal's process group: the run stops, and looks no more.
-        if processes.pending_stop() is not None:
-            raise Refusal(STOPPED)
         report, reported = os.pipe()
         try:
             child = processes.start(["bash", SCRIPT, "--look", "/dev/stdout"], output=reported)

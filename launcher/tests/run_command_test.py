@@ -106,6 +106,16 @@ def unquoted(path):
                   else escapes.get(m.group(1), m.group(1)), path[2:-1])
 
 
+def bound(listener, port):
+    """Whether LISTENER could be bound to PORT on the loopback: one that
+    another test command holds is left to it."""
+    try:
+        listener.bind(("127.0.0.1", port))
+        return True
+    except OSError:
+        return False
+
+
 def blocks_sigint(pid):
     """Whether the process PID blocks SIGINT, as /proc shows its mask."""
     try:
@@ -571,10 +581,7 @@ class Signals(RunCommandCase):
         # An X server of the test's own that takes connections and never
         # answers: the look's xprop waits for it, up to its 10 s.
         silent = socket.socket()
-        number = next(n for n in range(100, 200) if silent.connect_ex(("127.0.0.1", 6000 + n)) != 0)
-        silent.close()
-        silent = socket.socket()
-        silent.bind(("127.0.0.1", 6000 + number))
+        number = next(n for n in range(100, 200) if bound(silent, 6000 + n))
         silent.listen()
         try:
             run = Run("unanswered", work("home-unanswered"), DISPLAY=f"127.0.0.1:{number}")
