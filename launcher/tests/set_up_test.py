@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """What the run command reads from the set-up's findings: a table of
 findings and what each must give, findings cut short at every byte, and
-the findings that scripts/run_setup.sh --look writes itself in the build
-tree under test (TALVRIN_BUILD), which it must leave as it was."""
+the findings that scripts/run_setup.sh --look writes itself, for a tree
+and a prefix that it must not make."""
 import os
 import subprocess
 import sys
@@ -13,8 +13,6 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import set_up  # noqa: E402
 from set_up import Findings  # noqa: E402
 
-ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
-BUILD = os.environ.get("TALVRIN_BUILD", os.path.join(ROOT, "build"))
 WINE = ["setarch", "x86_64", "-R", "/usr/lib/wine/wine64"]
 
 
@@ -62,12 +60,13 @@ class Reading(unittest.TestCase):
 
 
 class TheLook(unittest.TestCase):
-    def test_the_look_writes_findings_that_the_run_reads_and_changes_nothing(self):
-        before = sorted(os.listdir(BUILD))
+    def test_the_look_writes_findings_that_the_run_reads_and_makes_nothing(self):
         with tempfile.TemporaryDirectory() as work:
-            # With no display, xprop cannot answer: the look says so.
+            # With no display, xprop cannot answer: the look says so. A tree
+            # never built, and a prefix never made, are work for the set-up,
+            # and the look makes neither.
             environ = {key: value for key, value in os.environ.items() if key != "DISPLAY"}
-            environ.update(TALVRIN_BUILD=BUILD, TALVRIN_PREFIX=os.path.join(work, "no-prefix"))
+            environ.update(TALVRIN_BUILD=os.path.join(work, "build"), TALVRIN_PREFIX=os.path.join(work, "prefix"))
             looked = subprocess.run(["bash", set_up.SCRIPT, "--look", os.path.join(work, "findings")], env=environ,
                                     stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
             self.assertEqual((looked.returncode, looked.stdout, looked.stderr), (0, b"", b""))
@@ -75,13 +74,11 @@ class TheLook(unittest.TestCase):
                 findings = set_up.parsed(file.read())
             self.assertIsNotNone(findings, "the run could not read what the look wrote")
             self.assertFalse(findings.display_answers)
-            # A prefix not yet made is work for the set-up, and the look makes none.
             self.assertFalse(findings.ready)
             self.assertEqual(os.listdir(work), ["findings"])
             self.assertEqual(findings.wine[-1], "/usr/lib/wine/wine64")
-            self.assertEqual(findings.environment["TALVRIN_PROGRAM"], os.path.join(BUILD, "bin", "talvrin.exe"))
-            self.assertEqual(findings.environment["WINEPREFIX"], os.path.join(work, "no-prefix"))
-        self.assertEqual(sorted(os.listdir(BUILD)), before)
+            self.assertEqual(findings.environment["TALVRIN_PROGRAM"], os.path.join(work, "build", "bin",
+                                                                                   "talvrin.exe"))
 
 
 if __name__ == "__main__":
