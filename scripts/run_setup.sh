@@ -57,7 +57,7 @@ write_what_it_runs_with() {
     env -0 >&"$findings"
     local display database
     read -r display database <&"$answer" || true
-    # No answer at all (the answer's process was stopped) is none.
+    # No answer at all (the answer's process was stopped) is silence.
     [[ -n $display ]] || display=silent
     if [[ $database != own ]] && [[ -n ${1:-} ]]; then
         use_x_resources
