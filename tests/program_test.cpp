@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "../window/edit_control.h"
 #include "program_driver.h"
 
 namespace {
@@ -688,6 +689,198 @@ TEST(Instances, TwoClosedInTheSameSecondWithTheSameStartLeaveTwoFiles)
             EXPECT_NE(saves[0].substr(0, 21), saves[1].substr(0, 21)) << "same second, no number";
     }
     EXPECT_TRUE(sameSecond);
+}
+
+// A note of 60 lines, each wider than the window, so that every one wraps.
+std::string WrappedNote()
+{
+    std::wstring note;
+    for (int line = 10; line < 70; ++line)
+        note += std::to_wstring(line) + L" 今日の会議では来週の予定と予算について話し合いました。次回は金曜日です。\r\n";
+    return Utf8(note);
+}
+
+// The rows of the control's client area, one line high each, that show
+// text as a user sees it on the screen: more pixels unlike the background
+// than a caret leaves.
+int RowsShowingText(HWND edit)
+{
+    RECT client = {};
+    GetClientRect(edit, &client);
+    POINT origin = { 0, 0 };
+    ClientToScreen(edit, &origin);
+    const int width = client.right, height = client.bottom;
+    if (width <= 0 || height <= 0)
+        return 0;
+
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ previous = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY);
+    SelectObject(memory, previous);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height; // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    std::vector<DWORD> pixels(size_t(width) * size_t(height));
+    GetDIBits(memory, bitmap, 0, UINT(height), pixels.data(), &info, DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+
+    const DWORD background = pixels[0] & 0xFFFFFF;
+    const int lineHeight = EditCellHeight, caretPixels = 2 * lineHeight;
+    int rows = 0;
+    for (int top = 0; top + lineHeight <= height; top += lineHeight) {
+        int unlike = 0;
+        for (int y = top; y < top + lineHeight; ++y)
+            for (int x = 0; x < width; ++x)
+                unlike += (pixels[size_t(y) * size_t(width) + size_t(x)] & 0xFFFFFF) != background;
+        rows += unlike > caretPixels;
+    }
+    return rows;
+}
+
+int FirstVisibleLine(HWND edit)
+{
+    return int(SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0));
+}
+
+// The rows that the control says hold text: its lines from the first
+// visible one on, an empty last line aside, as many as it has rows.
+int RowsHoldingText(HWND edit)
+{
+    RECT client = {};
+    GetClientRect(edit, &client);
+    int rows = client.bottom / EditCellHeight;
+    int lines = int(SendMessageW(edit, EM_GETLINECOUNT, 0, 0));
+    LRESULT lastStart = SendMessageW(edit, EM_LINEINDEX, WPARAM(lines - 1), 0);
+    if (SendMessageW(edit, EM_LINELENGTH, WPARAM(lastStart), 0) == 0)
+        --lines;
+    int holding = lines - FirstVisibleLine(edit);
+    return holding < 0 ? 0 : holding < rows ? holding : rows;
+}
+
+// The screen shows text on as many rows as the control says hold text,
+// and that is at least one: a user sees the note.
+::testing::AssertionResult ShowsText(HWND edit)
+{
+    int drawn = 0;
+    WaitFor([&] {
+        drawn = RowsShowingText(edit);
+        return drawn == RowsHoldingText(edit);
+    });
+    int holding = RowsHoldingText(edit);
+    if (drawn == holding && holding > 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the screen shows text on " << drawn << " rows, the control has it on "
+                                         << holding << " (first visible line " << FirstVisibleLine(edit) << " of "
+                                         << SendMessageW(edit, EM_GETLINECOUNT, 0, 0) << ")";
+}
+
+// The caret's line is on one of the control's whole rows.
+::testing::AssertionResult CaretLineInView(HWND edit)
+{
+    RECT client = {};
+    GetClientRect(edit, &client);
+    int rows = client.bottom / EditCellHeight;
+    int first = FirstVisibleLine(edit);
+    int caret = int(SendMessageW(edit, EM_LINEFROMCHAR, WPARAM(-1), 0));
+    if (caret >= first && caret < first + rows)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the caret is on line " << caret << " of "
+                                         << SendMessageW(edit, EM_GETLINECOUNT, 0, 0) << ", the view shows lines "
+                                         << first << " to " << first + rows - 1;
+}
+
+struct SizeChangeCase {
+    const char* name;
+    void (*change)(HWND window);
+    bool (*done)(HWND window);
+};
+
+bool Restored(HWND window)
+{
+    return !IsZoomed(window) && !IsIconic(window);
+}
+
+bool OuterSizeIs(HWND window, int width, int height)
+{
+    RECT outer = {};
+    GetWindowRect(window, &outer);
+    return outer.right - outer.left == width && outer.bottom - outer.top == height;
+}
+
+const SizeChangeCase SizeChanges[] = {
+    { "maximised", [](HWND w) { ShowWindow(w, SW_MAXIMIZE); }, [](HWND w) { return bool(IsZoomed(w)); } },
+    { "maximised, then restored",
+      [](HWND w) {
+          ShowWindow(w, SW_MAXIMIZE);
+          WaitFor([&] { return bool(IsZoomed(w)); });
+          ShowWindow(w, SW_RESTORE);
+      },
+      Restored },
+    { "minimised, then restored",
+      [](HWND w) {
+          ShowWindow(w, SW_MINIMIZE);
+          WaitFor([&] { return bool(IsIconic(w)); });
+          ShowWindow(w, SW_RESTORE);
+      },
+      Restored },
+    { "made larger", [](HWND w) { SetWindowPos(w, nullptr, 0, 0, 900, 700, SWP_NOMOVE | SWP_NOZORDER); },
+      [](HWND w) { return OuterSizeIs(w, 900, 700); } },
+    { "made smaller", [](HWND w) { SetWindowPos(w, nullptr, 0, 0, 400, 300, SWP_NOMOVE | SWP_NOZORDER); },
+      [](HWND w) { return OuterSizeIs(w, 400, 300); } },
+};
+
+// The control keeps its first line when it wraps anew: unhelped, a
+// maximised window showed nothing at all over a note scrolled to its end,
+// and a restored one showed lines far above the caret.
+TEST(WindowView, EverySizeChangeShowsTextAndTheCaretLineWithoutAKey)
+{
+    TempDir inputDir;
+    const std::string note = WrappedNote();
+    ASSERT_TRUE(WriteBytes(inputDir.Path() + L"note.txt", note));
+    for (const SizeChangeCase& c : SizeChanges) {
+        Program program;
+        ASSERT_TRUE(program.Start(Quoted(inputDir.Path() + L"note.txt"))) << c.name;
+        ASSERT_TRUE(program.Activate()) << c.name;
+        PressKeys({ VK_CONTROL }, VK_END);
+        HWND edit = program.Edit();
+        ASSERT_TRUE(WaitFor([&] { return FirstVisibleLine(edit) > 0; })) << c.name << ": Ctrl+End scrolled nothing";
+        ASSERT_TRUE(ShowsText(edit)) << c.name << ": before the change";
+
+        c.change(program.Window());
+        ASSERT_TRUE(WaitFor([&] { return c.done(program.Window()); })) << c.name;
+        EXPECT_TRUE(ShowsText(edit)) << c.name;
+        EXPECT_TRUE(CaretLineInView(edit)) << c.name;
+
+        ASSERT_TRUE(program.Activate()) << c.name;
+        PressKey(VK_ESCAPE);
+        EXPECT_TRUE(SavedOnce(program, note)) << c.name;
+    }
+}
+
+// A view that was right is left as it was: with the caret at the start,
+// the first line stays in view through every change.
+TEST(WindowView, AViewAtTheStartDoesNotJump)
+{
+    TempDir inputDir;
+    ASSERT_TRUE(WriteBytes(inputDir.Path() + L"note.txt", WrappedNote()));
+    for (const SizeChangeCase& c : SizeChanges) {
+        Program program;
+        ASSERT_TRUE(program.Start(Quoted(inputDir.Path() + L"note.txt"))) << c.name;
+        HWND edit = program.Edit();
+        c.change(program.Window());
+        ASSERT_TRUE(WaitFor([&] { return c.done(program.Window()); })) << c.name;
+        EXPECT_TRUE(ShowsText(edit)) << c.name;
+        EXPECT_EQ(FirstVisibleLine(edit), 0) << c.name;
+        EXPECT_EQ(SendMessageW(edit, EM_GETSEL, 0, 0), 0) << c.name << ": the caret moved";
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "../storage/save_name.h"
 #include "../storage/save_on_close.h"
 #include "edit_control.h"
+#include "view_after_size.h"
 
 HFONT EditFont;
 
@@ -15,6 +16,11 @@ HFONT EditFont;
 // destroys the window. The closing work (the save, the font, the quit
 // message) is done once per window.
 static bool ClosingDone;
+
+// Whether the caret was in view the last time the control had rows to
+// show it on: a minimised window's control has none, and the window that
+// comes back should show what it showed before.
+static bool CaretWasInView;
 
 typedef LPWSTR*(WINAPI* CommandLineToArgvWFunction)(LPCWSTR commandLine, int* argumentCount);
 
@@ -44,14 +50,56 @@ static void LoadFileFromCommandLine()
 static void OnCreate(HWND window)
 {
     ClosingDone = false;
+    CaretWasInView = true;
     EditFont = CreateEditFont(EditCellHeight);
     EditWindow = CreateEditControl(window, EditFont);
     LoadFileFromCommandLine();
 }
 
+// The height of one line of the control: that of its font's character
+// cell (the system font's while it has none of its own).
+static int EditLineHeight()
+{
+    HDC dc = GetDC(EditWindow);
+    if (dc == nullptr)
+        return 0;
+    HFONT font = reinterpret_cast<HFONT>(SendMessageW(EditWindow, WM_GETFONT, 0, 0));
+    HGDIOBJ previous = font != nullptr ? SelectObject(dc, font) : nullptr;
+    TEXTMETRICW metrics = {};
+    GetTextMetricsW(dc, &metrics);
+    if (previous != nullptr)
+        SelectObject(dc, previous);
+    ReleaseDC(EditWindow, dc);
+    return metrics.tmHeight;
+}
+
+static EditView CurrentEditView(int lineHeight)
+{
+    RECT format = {};
+    SendMessageW(EditWindow, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+    EditView view;
+    view.lineCount = int(SendMessageW(EditWindow, EM_GETLINECOUNT, 0, 0));
+    view.firstLine = int(SendMessageW(EditWindow, EM_GETFIRSTVISIBLELINE, 0, 0));
+    view.rows = lineHeight > 0 && format.bottom > format.top ? (format.bottom - format.top) / lineHeight : 0;
+    view.caretLine = int(SendMessageW(EditWindow, EM_LINEFROMCHAR, WPARAM(-1), 0));
+    return view;
+}
+
+// The control wraps its text anew at the new width but keeps its first
+// line, which may then lie past the end of the text (a maximised window
+// showing nothing at all) or far from the caret. The view is moved only
+// as far as it takes to show text, and the caret if it was in view.
 static void OnSize(int width, int height)
 {
+    int lineHeight = EditLineHeight();
+    EditView before = CurrentEditView(lineHeight);
+    if (before.rows > 0)
+        CaretWasInView = CaretInView(before);
     MoveWindow(EditWindow, 0, 0, width, height, TRUE);
+    EditView after = CurrentEditView(lineHeight);
+    int first = FirstLineAfterSize(CaretWasInView, after);
+    if (first != after.firstLine)
+        SendMessageW(EditWindow, EM_LINESCROLL, 0, first - after.firstLine);
 }
 
 static void OnSetFocus()
