@@ -13,10 +13,13 @@ name="talvrin-$version-win64"
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 files=(talvrin.exe README.txt LICENSE.txt)
-# The time of the commit when there is one, else a fixed day: the files'
-# times, and the release's date in README.txt.
-stamp=$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 1767225600)
-day=$(date -u -d "@$stamp" +%Y-%m-%d)
+# The time of the commit when there is one (or SOURCE_DATE_EPOCH, when
+# set), else a fixed day: the files' times, and the release's date in
+# README.txt. Both are Japan's clock and calendar, as its users read them:
+# a zip holds its files' local times, and Explorer shows them as they are.
+stamp=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 1767225600)}
+export TZ=Asia/Tokyo
+day=$(date -d "@$stamp" +%Y-%m-%d)
 cp "$exe" "$stage/talvrin.exe"
 # Windows line ends, and a UTF-8 byte order mark, without which Notepad
 # before Windows 10 1903 takes the Japanese for the ANSI code page.
@@ -34,6 +37,6 @@ sed 's/$/\r/' "$root/LICENSE" >"$stage/LICENSE.txt"
 mkdir -p "$dist"
 dist=$(cd "$dist" && pwd)
 rm -f "$dist/$name.zip"
-(cd "$stage" && TZ=UTC zip -q -X -D "$dist/$name.zip" "${files[@]}")
+(cd "$stage" && zip -q -X -D "$dist/$name.zip" "${files[@]}")
 (cd "$dist" && sha256sum "$name.zip" >SHA256SUMS)
 echo "$dist/$name.zip"

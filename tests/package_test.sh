@@ -16,6 +16,14 @@ bash "$ROOT/scripts/package.sh" "$exe" "$version" "$work/second" >/dev/null || f
 (cd "$work/first" && sha256sum -c --quiet SHA256SUMS) || fail "the checksum does not match SHA256SUMS"
 [[ "$(cut -d' ' -f3 "$work/first/SHA256SUMS")" = "$zip" ]] || fail "SHA256SUMS names $(cat "$work/first/SHA256SUMS")"
 cmp -s "$work/first/$zip" "$work/second/$zip" || fail "a second packing gave other bytes"
+# The files' times and the release's date are Japan's: at 20:05:09 UTC
+# on 7 June 2024 it is already 05:05 on 8 June in Tokyo.
+SOURCE_DATE_EPOCH=1717790709 bash "$ROOT/scripts/package.sh" "$exe" "$version" "$work/dated" >/dev/null ||
+    fail "the dated packing failed"
+times=$(TZ=UTC zipinfo -T "$work/dated/$zip" | awk '/ README\.txt$/ { print $(NF - 1) }')
+[[ $times == 20240608.0505* ]] || fail "README.txt's time in the zip is $times, not Tokyo's 20240608.0505"
+unzip -p "$work/dated/$zip" README.txt | grep -q '(2024-06-08)  The first release\.' ||
+    fail "README.txt does not date the release 2024-06-08, Tokyo's day"
 unzip -q -d "$work/unpacked" "$work/first/$zip"
 cmp -s "$exe" "$work/unpacked/talvrin.exe" || fail "the zip's talvrin.exe is not the built one"
 readme="$work/unpacked/README.txt"
@@ -73,12 +81,17 @@ that nothing is saved until the window is closed|閉じるまでは.*保存さ�
 that the failure box means the text is lost|保存エラー.*失われ|保存エラー.*lost
 to close the window now and then|ときどき閉じて保存|[Cc]lose the window now and then
 not to leave the window open for days|何日も.*開いたまま|Left open for days
-why the zip goes elsewhere than Downloads|「ダウンロード」は.*空に|Downloads is often emptied
+why the zip goes elsewhere than Downloads|空にされやすい|Downloads is often emptied
+where to extract it|「Talvrin」（%USERPROFILE%\\Talvrin）|%USERPROFILE%\\Talvrin
+to try a close with keys that no input method takes|半角で test と|type test in half-width
+that the test close is by the close box|右上の × で閉じ|close it with the X
+what file the test close makes|test__ で始まる|begins with test__
+to copy a text through the right-click menu|「すべて選択」、「コピー」|"すべて選択" \(Select All\)
 FACTS
 # Its list of how notes are lost names an antivirus program that ends
 # Talvrin, in each half.
 for words in "ウイルス対策ソフトが、動いている Talvrin を終了" "An antivirus program that ends a running Talvrin"; do
-    sed -n '/^【メモが失われるとき】$/,/^【/p; /^When notes are lost$/,/^If something goes wrong$/p' <<<"$text" |
+    sed -n '/^【メモが失われるとき/,/^【/p; /^When notes are lost$/,/^If something goes wrong$/p' <<<"$text" |
         grep -qF "$words" || fail "the list of how notes are lost does not say \"$words\""
 done
 grep -q "certutil -hashfile .*\\$zip SHA256" "$readme" || fail "README.txt does not check this zip"
