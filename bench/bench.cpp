@@ -136,7 +136,7 @@ void MeasureLayout(HWND edit, int skipped, Run& run)
 }
 
 template <typename Check>
-Run RunProgram(std::wstring commandLine, const wchar_t* className, int units, int skipped, bool closes, Check check)
+Run RunProgram(std::wstring commandLine, int units, int skipped, bool closes, Check check)
 {
     Run run;
     STARTUPINFOW startup = {};
@@ -154,7 +154,7 @@ Run RunProgram(std::wstring commandLine, const wchar_t* className, int units, in
         if (WaitForSingleObject(info.hProcess, 0) == WAIT_OBJECT_0)
             break;
         if (window == nullptr)
-            window = TopWindowOf(info.dwProcessId, className);
+            window = ShownWindowOf(info.dwProcessId);
         if (window != nullptr && edit == nullptr)
             edit = FindWindowExW(window, nullptr, L"Edit", nullptr);
         if (edit != nullptr) {
@@ -354,7 +354,7 @@ int wmain(int argc, wchar_t** argv)
         };
         const std::vector<Program> programs = {
             { "talvrin", [&] {
-                 return RunProgram(Quoted(talvrin) + argument, L"E", load.units, mark, true, [&] {
+                 return RunProgram(Quoted(talvrin) + argument, load.units, mark, true, [&] {
                      std::vector<std::wstring> saves = FileNames(talvrinDir, L"*.txt");
                      bool right = expected.empty()
                                       ? saves.empty()
@@ -367,7 +367,7 @@ int wmain(int argc, wchar_t** argv)
             { "floor", [&] {
                  DeleteFileW(floorOut.c_str());
                  return RunProgram(Quoted(floor) + (load.path.empty() ? L" \"\"" : argument) + L" " + Quoted(floorOut),
-                                   L"Floor", load.units, mark, true, [&] {
+                                   load.units, mark, true, [&] {
                                        bool right = ReadBytes(floorOut) == expected;
                                        DeleteFileW(floorOut.c_str());
                                        return right;
@@ -375,11 +375,11 @@ int wmain(int argc, wchar_t** argv)
              } },
             { "notepad-600x400", [&] {
                  SetNotepadSize(true);
-                 return RunProgram(L"notepad.exe" + argument, L"Notepad", notepadUnits, 0, false, [] { return true; });
+                 return RunProgram(L"notepad.exe" + argument, notepadUnits, 0, false, [] { return true; });
              } },
             { "notepad-default", [&] {
                  SetNotepadSize(false);
-                 return RunProgram(L"notepad.exe" + argument, L"Notepad", notepadUnits, 0, false, [] { return true; });
+                 return RunProgram(L"notepad.exe" + argument, notepadUnits, 0, false, [] { return true; });
              } },
         };
         for (int run = 1; run <= runs; ++run) {

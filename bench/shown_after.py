@@ -4,7 +4,7 @@ would, and waits for the command. Not a test: bench_start.sh's clock.
 
     shown_after.py COMMAND [ARGUMENT...]
 
-The window counted is a viewable one titled "Talvrin" among the window
+The window counted is a viewable one with Talvrin's title among the window
 manager's clients (_NET_CLIENT_LIST), whose process is the command's
 own, as with a bare Wine start, or its child, as with the run command's.
 The clock starts as the command is started, and the display is asked
@@ -20,6 +20,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "launcher"))
 import x_window  # noqa: E402 (the launcher's own X bindings)
+from program_rules import WINDOW_TITLE  # noqa: E402
 from x_window import Atom, Window, x  # noqa: E402
 
 
@@ -68,7 +69,7 @@ def is_talvrin(display, window):
         return False
     if attributes.map_state != IS_VIEWABLE or not x.XFetchName(display, window, ctypes.byref(name)):
         return False
-    titled = name.value == b"Talvrin"
+    titled = name.value == WINDOW_TITLE.encode()
     x.XFree(name)
     return titled
 

@@ -2,6 +2,13 @@
 #pragma once
 #include <windows.h>
 
-// A top-level window of the process whose window class has this name
-// (ASCII letters in any case); null when it has none yet.
-HWND TopWindowOf(DWORD processId, const wchar_t* className);
+#include <string>
+
+// The window that a process shows: its first visible top-level window,
+// found by the process alone, whatever its class and title; null while it
+// shows none.
+HWND ShownWindowOf(DWORD processId);
+
+// Every top-level window of a process, as class "title" (hidden or
+// visible), for a failure to say what it found; "none" when it has none.
+std::string WindowsOf(DWORD processId);

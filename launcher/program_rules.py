@@ -41,11 +41,14 @@ LAST_COPY_NUMBER = 99
 # zero byte.
 LARGEST_LOADED = 2**31 - 1
 
+# The title of the program's window: MainWindowTitle in
+# window/main_window.cpp.
+WINDOW_TITLE = "Talvrin"
+
 # What every build of talvrin.exe holds, and a file of a user's own does
 # not: a Windows program (its first bytes "MZ"), no larger than LARGEST_BUILD,
-# holding as UTF-16 the window's title (lpWindowName in window/app.cpp)
-# and the failure box's caption (SaveFailedCaption in
-# storage/save_on_close.cpp).
+# holding as UTF-16 the window's title and the failure box's caption
+# (SaveFailedCaption in storage/save_on_close.cpp).
 BUILD_START = b"MZ"
-BUILD_MARKS = ("Talvrin", "保存エラー")
+BUILD_MARKS = (WINDOW_TITLE, "保存エラー")
 LARGEST_BUILD = 1 << 20

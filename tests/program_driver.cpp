@@ -40,13 +40,13 @@ Program::~Program()
     // The text is loaded inside the window's creation, so once the loop
     // waits for input the window is whole.
     DWORD idle = WaitForInputIdle(process_, 20000);
-    WaitFor([&] {
-        window_ = TopWindowOf(processId_, L"E");
-        return window_ != nullptr && IsWindowVisible(window_);
-    }, 20000);
+    WaitFor([&] { return (window_ = ShownWindowOf(processId_)) != nullptr; }, 20000);
     edit_ = window_ ? FindWindowExW(window_, nullptr, L"EDIT", nullptr) : nullptr;
-    if (window_ != nullptr)
+    if (window_ != nullptr && edit_ != nullptr)
         return ::testing::AssertionSuccess();
+    if (window_ != nullptr)
+        return ::testing::AssertionFailure() << "talvrin.exe showed a window with no edit control in it; its windows: "
+                                             << WindowsOf(processId_);
 
     DWORD code = STILL_ACTIVE;
     GetExitCodeProcess(process_, &code);
@@ -54,7 +54,8 @@ Program::~Program()
         return ::testing::AssertionFailure() << "talvrin.exe ended with exit code 0x" << std::hex << code
                                              << " before its window showed";
     return ::testing::AssertionFailure() << "talvrin.exe is running but showed no window within 20 s"
-                                         << " (WaitForInputIdle gave " << idle << ")";
+                                         << " (WaitForInputIdle gave " << idle << "); its windows: "
+                                         << WindowsOf(processId_);
 }
 
 std::wstring Program::Text() const

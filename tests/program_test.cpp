@@ -412,9 +412,13 @@ TEST(Window, IsTheTitledFrameAroundOneEditControl)
     ASSERT_TRUE(program.Start());
     HWND window = program.Window();
 
+    // The helpers find the window by its process: the class and title are
+    // checked here, as the program has them.
     WCHAR text[64] = {};
     GetWindowTextW(window, text, 64);
     EXPECT_STREQ(text, L"Talvrin");
+    GetClassNameW(window, text, 64);
+    EXPECT_STREQ(text, L"E");
     // What a user sees of the frame: a title bar with its window menu, the
     // minimise and maximise boxes, and a border that sizes the window.
     DWORD style = DWORD(GetWindowLongW(window, GWL_STYLE));

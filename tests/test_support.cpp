@@ -148,7 +148,7 @@ HostedWindow::HostedWindow(WNDPROC procedure, const wchar_t* className) : classN
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.lpszClassName = className;
     if (RegisterClassW(&windowClass) != 0)
-        window_ = CreateWindowExW(0, className, L"Talvrin", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 600,
+        window_ = CreateWindowExW(0, className, MainWindowTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 600,
                                   400, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "../window/main_window.h"
 #include "files.h"
 
 // A new empty directory under the temporary directory, removed with all
@@ -73,7 +74,7 @@ private:
 // quit message the destruction posts.
 class HostedWindow {
 public:
-    explicit HostedWindow(WNDPROC procedure, const wchar_t* className = L"E");
+    explicit HostedWindow(WNDPROC procedure, const wchar_t* className = MainWindowClass);
     ~HostedWindow();
     HostedWindow(const HostedWindow&) = delete;
     HostedWindow& operator=(const HostedWindow&) = delete;

@@ -5,24 +5,15 @@
 #include "loop_action.h"
 #include "main_window.h"
 
-typedef BOOL(WINAPI* SetDefaultDllDirectoriesFunction)(DWORD directoryFlags);
-
-// The executable runs from a folder its user can write (its saves go
-// there), the classic place for a planted DLL. From here on every DLL the
-// process loads by name, for the program or inside the system's own
-// libraries, comes from the system directory alone. Looked up, so that the
-// program still starts on a system without the call.
-static void RestrictDllSearch()
-{
-    auto setDefaultDllDirectories = reinterpret_cast<SetDefaultDllDirectoriesFunction>(reinterpret_cast<void (*)()>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")));
-    if (setDefaultDllDirectories != nullptr)
-        setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
-}
-
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
-    RestrictDllSearch();
+    // The executable runs from a folder its user can write (its saves go
+    // there), the classic place for a planted DLL. From here on every DLL
+    // the process loads by name, for the program or inside the system's
+    // own libraries, comes from the system directory alone, as shell32
+    // does for the command line (main_window). Windows 10, the oldest
+    // system the program is built for, has the call.
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     WNDCLASSW windowClass = {};
     InitExeDir();
 
@@ -30,15 +21,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     windowClass.hInstance = instance;
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    windowClass.lpszClassName = L"E";
+    windowClass.lpszClassName = MainWindowClass;
     if (RegisterClassW(&windowClass) == 0)
         return 0;
 
     // WM_CREATE, and with it the loading of the file, runs inside this call.
     HWND mainWindow = CreateWindowExW(
         /* dwExStyle    */ 0,
-        /* lpClassName  */ L"E",
-        /* lpWindowName */ L"Talvrin",
+        /* lpClassName  */ MainWindowClass,
+        /* lpWindowName */ MainWindowTitle,
         /* dwStyle      */ WS_OVERLAPPEDWINDOW | WS_VISIBLE,
         /* X, Y         */ CW_USEDEFAULT, CW_USEDEFAULT,
         /* nWidth       */ 600,

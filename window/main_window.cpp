@@ -7,6 +7,9 @@
 #include "edit_control.h"
 #include "view_after_size.h"
 
+const wchar_t MainWindowClass[] = L"E";
+const wchar_t MainWindowTitle[] = L"Talvrin";
+
 HFONT EditFont;
 
 // Set by the main window's first WM_DESTROY, cleared by its creation. More

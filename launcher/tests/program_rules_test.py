@@ -46,8 +46,11 @@ RULES = [
      r"numberedDevices\[\] = \{([^}]*)\}", lambda text: tuple(wide_strings(text))),
     ("DEVICE_NUMBERS", program_rules.DEVICE_NUMBERS, "storage/save_name.cpp",
      r"deviceNumbers\[\] = (L\"[^\"]*\");", lambda text: wide_strings(text)[0]),
-    ("BUILD_MARKS[0], the window's title", program_rules.BUILD_MARKS[0], "window/app.cpp",
-     r"/\* lpWindowName \*/ (L\"[^\"]*\")", lambda text: wide_strings(text)[0]),
+    ("WINDOW_TITLE", program_rules.WINDOW_TITLE, "window/main_window.cpp",
+     r"MainWindowTitle\[\] = (L\"[^\"]*\");", lambda text: wide_strings(text)[0]),
+    # The shell's way to find the window (xdotool's name pattern).
+    ("WINDOW_TITLE in scripts/common.sh", program_rules.WINDOW_TITLE, "scripts/common.sh",
+     r"xdotool search --onlyvisible --name '\^([^$']*)\$'", str),
     ("BUILD_MARKS[1], the failure box's caption", program_rules.BUILD_MARKS[1], "storage/save_on_close.cpp",
      r"SaveFailedCaption\[\] = (L\"[^\"]*\");", lambda text: wide_strings(text)[0]),
 ]
