@@ -14,7 +14,7 @@ set -euo pipefail
 RUNS=${RUNS:-5}
 WORKLOADS=${WORKLOADS:-ascii:1 ascii:4 ascii:16 japanese:1 japanese:4 japanese:16 mixed:1 mixed:4 fallback:1 fallback:4}
 # Without their recommends, which would change the machine's fonts.
-install_missing /usr/bin/Xvfb=xvfb /usr/bin/gnuplot=gnuplot-nox /usr/bin/python3=python3
+install_missing /usr/bin/Xvfb=xvfb /usr/bin/gnuplot=gnuplot-nox "$PYTHON=python3"
 configure_then_build --target talvrin floor bench >/dev/null
 
 work=$(mktemp -d)

@@ -16,7 +16,7 @@ set -euo pipefail
 runs=${RUNS:-15}
 
 install_missing /usr/bin/Xvfb=xvfb /usr/bin/xdotool=xdotool /usr/bin/openbox=openbox \
-    /usr/bin/xprop=x11-utils /usr/bin/python3=python3
+    /usr/bin/xprop=x11-utils "$PYTHON=python3"
 prefix="$BUILD/run-prefix"
 if server=$(prefix_server "$prefix"); then
     echo "bench_start.sh: a Wine server (pid $server) runs for $prefix: close its windows first, so that each" \

@@ -68,14 +68,8 @@ class Finding:
         return f"Finding({vars(self)})"
 
 
-# What showing a FILE costs under Wine 8.0, as measured on a machine of 15
-# cores with files of 70-column lines: the time until the window showed
-# it grew with the text before the first zero byte, 1.85 s a MiB (16 MiB
-# took 30 s, 64 MiB 115 s, 256 MiB 481 s), and a little with the whole
-# file, which is read and decoded whole (a sparse file of 2 GiB - 1 zero
-# bytes took 36 s); the program's peak memory grew by 3.2 MB for each MiB
-# of the file and 6.3 MB for each MiB of its text (64 MiB took 0.62 GB,
-# 256 MiB 2.4 GB, the sparse file 6.5 GB).
+# What showing a FILE cost on one machine, for each MiB of the whole file
+# and for each MiB of its text: docs/measurements.md, "A large FILE".
 SECONDS_PER_MIB = (0.018, 1.85)
 MEGABYTES_PER_MIB = (3.2, 6.3)
 
@@ -91,8 +85,9 @@ def warnings(finding: Finding) -> list:
         minutes = round((SECONDS_PER_MIB[0] * mib + SECONDS_PER_MIB[1] * text) / 60)
         gigabytes = (MEGABYTES_PER_MIB[0] * mib + MEGABYTES_PER_MIB[1] * text) / 1000
         time = "a minute or less" if minutes <= 1 else f"about {minutes} minutes"
-        lines.append(f"has {mib:.0f} MiB: under Wine, Talvrin takes {time} and about {gigabytes:.1f} GB of "
-                     "memory to show it (as measured here, 256 MiB of text took 8 minutes and 2.4 GB).")
+        lines.append(f"has {mib:.0f} MiB: Talvrin may take {time} and {gigabytes:.1f} GB of memory to show it, "
+                     "as it did under Wine 8.0 on the machine of docs/measurements.md (another machine may "
+                     "take much less or more).")
     return lines
 
 

@@ -15,11 +15,8 @@ ROOT=${BASH_SOURCE[0]%/*}
 [[ $ROOT != "${BASH_SOURCE[0]}" ]] || ROOT=.
 ROOT=$(cd "$ROOT/.." && pwd)
 readonly ROOT
-# Debian's Python, which the commands install: a python3 of another kind
-# earlier on PATH (a version manager's, whose shim alone takes a few tenths
-# of a second) is not what the commands were tried with.
-# shellcheck disable=SC2034 # for the commands that source this file
-readonly PYTHON=/usr/bin/python3
+# shellcheck source=scripts/python.sh
+. "$ROOT/scripts/python.sh"
 # Wine's loader (a command may name another: CTest's runner names the one
 # that CMake found).
 WINE=/usr/lib/wine/wine64

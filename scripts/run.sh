@@ -13,9 +13,9 @@ set -euo pipefail
 # This script's folder without a dirname process.
 here=${0%/*}
 [[ $here != "$0" ]] || here=.
-# Debian's Python, as common.sh's PYTHON names it.
-python=/usr/bin/python3
-needed=("$python=python3" /usr/bin/xprop=x11-utils)
+# shellcheck source=scripts/python.sh
+. "$here/python.sh"
+needed=("$PYTHON=python3" /usr/bin/xprop=x11-utils)
 for need in "${needed[@]}"; do
     if [[ ! -e ${need%%=*} ]]; then
         # shellcheck source=scripts/common.sh
@@ -28,5 +28,5 @@ done
 # needs only the standard library), in UTF-8 mode: paths are what Linux
 # holds, whatever the locale. Its entry is a file, not the launcher/
 # package, whose start would go through runpy.
-exec "$python" -E -s -S -X utf8 "$here/../launcher/__main__.py" --looked-on-3 "$@" \
+exec "$PYTHON" -E -s -S -X utf8 "$here/../launcher/__main__.py" --looked-on-3 "$@" \
     3< <(exec bash "$here/run_setup.sh" --look /dev/fd/4 4>&1 >/dev/null 2>&1 </dev/null)

@@ -9,7 +9,7 @@ set -euo pipefail
 install_missing /usr/bin/Xvfb=xvfb /usr/src/googletest/CMakeLists.txt=googletest \
     /usr/bin/clang++=clang /usr/bin/ld.lld=lld /usr/bin/zip=zip /usr/bin/unzip=unzip \
     /usr/bin/xdotool=xdotool /usr/bin/xdpyinfo=x11-utils /usr/bin/xwininfo=x11-utils \
-    /usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1=libfaketime /usr/bin/python3=python3 \
+    /usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1=libfaketime "$PYTHON=python3" \
     /usr/bin/openbox=openbox /usr/bin/tmux=tmux /usr/bin/shellcheck=shellcheck
 install_input_method
 trap 'stop_wine; stop_display' EXIT

@@ -90,6 +90,10 @@ class Verdicts(unittest.TestCase):
                         self.assertEqual(run.stdout.strip(), said)
 
 
+# Where a cost's figures come from, as the warning says.
+COST_SOURCE = ("as it did under Wine 8.0 on the machine of docs/measurements.md (another machine may take much less "
+               "or more).")
+
 # Each row: a finding, and the lines that it gives.
 LINES = [
     (Finding(Verdict.OK, "f", 10), []),
@@ -105,16 +109,18 @@ LINES = [
                                      "would show it empty, so it starts with an empty text."]),
     (Finding(Verdict.OK, "f", 64 * MIB - 1), []),
     (Finding(Verdict.OK, "f", 64 * MIB),
-     ["has 64 MiB: under Wine, Talvrin takes about 2 minutes and about 0.6 GB of memory to show it (as measured "
-      "here, 256 MiB of text took 8 minutes and 2.4 GB)."]),
+     ["has 64 MiB: Talvrin may take about 2 minutes and 0.6 GB of memory to show it, " + COST_SOURCE]),
     (Finding(Verdict.OK, "f", 256 * MIB),
-     ["has 256 MiB: under Wine, Talvrin takes about 8 minutes and about 2.4 GB of memory to show it (as measured "
-      "here, 256 MiB of text took 8 minutes and 2.4 GB)."]),
+     ["has 256 MiB: Talvrin may take about 8 minutes and 2.4 GB of memory to show it, " + COST_SOURCE]),
     (Finding(Verdict.ZERO, "f", 2**31 - 1, 0),
      ["holds a zero byte at byte 0 (UTF-16 text without a byte order mark does, say): Talvrin shows its text only "
       "up to there.",
-      "has 2048 MiB: under Wine, Talvrin takes a minute or less and about 6.6 GB of memory to show it (as measured "
-      "here, 256 MiB of text took 8 minutes and 2.4 GB)."]),
+      "has 2048 MiB: Talvrin may take a minute or less and 6.6 GB of memory to show it, " + COST_SOURCE]),
+    # Too large to open: its one line, and none of what showing it costs.
+    (Finding(Verdict.LARGE, "f", 2**31), ["is 2 GiB or more, which Talvrin does not open; it starts with an empty "
+                                          "text."]),
+    (Finding(Verdict.LARGE, "f", 5 * 2**30), ["is 2 GiB or more, which Talvrin does not open; it starts with an "
+                                              "empty text."]),
     (Finding(Verdict.REPORTS_EMPTY, "f", 0), ["reports a size of 0 bytes but holds text (a file of the kernel's, "
                                               "say): Talvrin reads a file by its size, so it starts with an empty "
                                               "text."]),
