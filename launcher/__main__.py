@@ -1,8 +1,8 @@
 """The run command's entry (the run itself is run_command's).
 
-scripts/run.sh starts this file as a script, not launcher/ as a package:
-a package's start goes through runpy, whose imports would cost a later
-start 5 ms. A script is compiled at every start, so this one is short.
+scripts/run.sh starts this file as a script, not launcher/ as a package,
+whose start would go through runpy; a script is compiled at every start,
+so this one is short.
 """
 import sys
 

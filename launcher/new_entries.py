@@ -1,6 +1,6 @@
 """New files and directories with names of their own, as tempfile makes
 them: a prefix and random letters, made only where no entry has that
-name. (tempfile's imports would cost a later start 4 ms.)"""
+name."""
 import errno
 import os
 

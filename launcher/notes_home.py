@@ -183,8 +183,7 @@ def copy_program(built: str, home: str) -> None:
 
 def saves(home: str) -> set:
     """The names of the saves in HOME."""
-    # Only here: a run lists the saves once its program has started, and
-    # re's import would cost its start 5 ms.
+    # A run lists the saves once its program has started.
     import re
     try:
         entries = list(os.scandir(home))

@@ -23,7 +23,7 @@ class Verdict:
     """What Talvrin makes of a FILE: the WORDS of its warning, which follow
     FILE's name ("{zero}" and "{reason}" take the finding's), and whether
     the FILE is OPENED, given to Talvrin. Its kinds follow the class, as
-    its attributes (not an enum's members, as status.Status says why)."""
+    its attributes, as status.Status's are."""
 
     def __init__(self, name: str, words: "str | None", opened: bool):
         self.name, self.words, self.opened = name, words, opened

@@ -9,12 +9,11 @@ closes its window as its close box does and waits for the save. SIGCHLD
 is blocked as well, so that a wait wakes when a child ends. Every child
 starts with none of them blocked.
 
-A later start counts its milliseconds, and this module is on its way:
-the signal functions are the interpreter's own (_signal), which the
-signal module only wraps in enums, and whose import, with enum's, would
-cost 4 ms; a child is started by posix_spawn, which runs nothing of
-Python's in the child, where subprocess's imports would cost 12 ms and
-its fork, with Python's code in the child, a millisecond more.
+The signal functions are the interpreter's own (_signal), which the
+signal module only wraps in enums, and a child is started by
+posix_spawn, which runs nothing of Python's in the child: signal and
+subprocess are not among what the run's start may import
+(launcher/tests/later_start_test.py).
 """
 import os
 import time

@@ -8,11 +8,6 @@ shared set-up when the look found that to do, then runs the program in a
 session of its own, so that the terminal's signals reach only this
 command, which closes the window as its close box would. It reads what
 the program's save did from the program's Wine trace, and says it.
-
-A later start counts its milliseconds: what runs before the program has
-started imports nothing that it can do without (see processes), and
-what reads the trace and says what became of the save is imported while
-Wine starts.
 """
 import os
 import sys
@@ -112,83 +107,27 @@ def main(argv: "list | None" = None) -> int:
 
 
 def run(argv):
+    """The run, in its phases: the command line, the checks, the
+    preparation, the program's start, the wait for its window's close,
+    and the report. Gives the exit status."""
     handed_over = argv[:1] == [set_up.LOOKED]
     look = set_up.Look(handed_over)
     asked, file = command_line.parse(argv[1:] if handed_over else argv)
     if asked == command_line.Asked.HELP:
         say(command_line.HELP)
         return Status.SAVED
-    check_display(os.environ, look.display_answers())
-
-    # The notes go beside the program: a directory that cannot hold them
-    # is said at once, before anything is built.
-    cwd = current_directory()
-    home = notes_home.named(os.environ, cwd)
-    # FILE is looked at before anything is built, and what Talvrin would
-    # not show of it as it is, is said in a line.
-    opened = None
-    if file is not None:
-        finding = opened_file.check(absolute_file(file, cwd))
-        for line in opened_file.warnings(finding):
-            say(f"run.sh: warning: {shown(file)} {line}", "err")
-        if finding.verdict.opened:
-            opened = finding.path
+    home, opened = check(look, file)
     made = notes_home.prepare(home)
     home = os.path.realpath(home)
-
     directory = program = None
     try:
         directory = run_dir.make(os.environ)
-        findings = look.findings()
-        if not findings.ready:
-            findings = set_up_fully(directory)
-            if findings is None:
-                return Status.FAILED
-        environment = dict(findings.environment)
-        notes_home.copy_program(environment.pop("TALVRIN_PROGRAM"), home)
-        program_path, file_link = run_dir.link(directory, home, opened)
-        arguments = [] if file_link is None else [windows_names.windows_path(file_link)]
-
-        say(f"Talvrin saves into {shown(home)} (set TALVRIN_HOME to choose another directory).")
-        if processes.pending_stop() is not None:
-            say(f"run.sh: {STOPPED}.", "err")
+        prepared = prepare(look, directory, home, opened)
+        if prepared is None:
             return Status.FAILED
-        # Wine traces the program's file creations and writes into its log,
-        # which names the file that its save made and what was written to
-        # it, whatever other windows save into the same directory meanwhile.
-        # The program holds the log open from its start to its end, which
-        # keeps a later run from removing this directory before the program's
-        # id is written down (run_dir.sweep).
-        environment["WINEDEBUG"] = "-all,trace+file"
-        trace_path = os.path.join(directory, run_dir.TRACE)
-        trace = os.open(trace_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
-        try:
-            program = processes.start(findings.wine + [program_path] + arguments, env=environment, output=trace,
-                                      errors=trace, new_session=True)
-        finally:
-            os.close(trace)
-        run_dir.record_program(directory, program.pid)
-        # The program cannot save before its window has shown, so the saves
-        # listed now are those from before it. What reads the trace and
-        # says what became of the save is imported while Wine starts.
+        program = start(directory, *prepared)
         before = notes_home.saves(home)
-        import outcome
-        import save_trace
-
-        if processes.wait_for(program) is not None:
-            _, so_far = save_trace.read_traced(trace_path, program_path)
-            say(outcome.closing(so_far, home, notes_home.saves(home)), "err")
-            close_window(program)
-            # The close is on its way: signals that follow change nothing.
-            while processes.wait_for(program) is not None:
-                pass
-
-        log, save = save_trace.read_traced(trace_path, program_path)
-        said, status = outcome.report(save, program.returncode, save_trace.wine_words(log), home, before,
-                                      notes_home.saves(home))
-        for stream, line in said:
-            say(line, stream)
-        return status
+        return wait_and_report(program, directory, prepared[2], home, before)
     finally:
         # A run that opened no window leaves no notes directory that it
         # made for it, while that is empty.
@@ -198,3 +137,86 @@ def run(argv):
         # links: it goes only once the program has ended.
         if directory is not None and (program is None or program.poll() is not None):
             run_dir.remove(directory)
+
+
+def check(look, file):
+    """What is said before anything is built: a display that can show the
+    window, a notes directory that can hold the notes, and what Talvrin
+    would not show of FILE as it is. Gives the notes directory and the
+    file that Talvrin is to open, if any."""
+    check_display(os.environ, look.display_answers())
+    cwd = current_directory()
+    home = notes_home.named(os.environ, cwd)
+    opened = None
+    if file is not None:
+        finding = opened_file.check(absolute_file(file, cwd))
+        for line in opened_file.warnings(finding):
+            say(f"run.sh: warning: {shown(file)} {line}", "err")
+        if finding.verdict.opened:
+            opened = finding.path
+    return home, opened
+
+
+def prepare(look, directory, home, opened):
+    """Builds and makes what is missing, puts the program into HOME and
+    links it, and FILE, into the run's DIRECTORY. Gives the words that
+    start Wine, the program's environment, its path and its arguments;
+    None when the run stops here, as it has said."""
+    findings = look.findings()
+    if not findings.ready:
+        findings = set_up_fully(directory)
+        if findings is None:
+            return None
+    environment = dict(findings.environment)
+    notes_home.copy_program(environment.pop("TALVRIN_PROGRAM"), home)
+    program_path, file_link = run_dir.link(directory, home, opened)
+    arguments = [] if file_link is None else [windows_names.windows_path(file_link)]
+    say(f"Talvrin saves into {shown(home)} (set TALVRIN_HOME to choose another directory).")
+    if processes.pending_stop() is not None:
+        say(f"run.sh: {STOPPED}.", "err")
+        return None
+    return findings.wine, environment, program_path, arguments
+
+
+def start(directory, wine, environment, program_path, arguments):
+    """Starts the program in a session of its own, with its Wine trace in
+    the run's DIRECTORY. Wine traces the program's file creations and
+    writes, which name the file that its save made and what was written
+    to it, whatever other windows save into the same directory meanwhile.
+    The program holds the trace open from its start to its end, which
+    keeps a later run from removing the directory before the program's id
+    is written down (run_dir.sweep)."""
+    environment = dict(environment, WINEDEBUG="-all,trace+file")
+    trace = os.open(os.path.join(directory, run_dir.TRACE), os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+    try:
+        program = processes.start(wine + [program_path] + arguments, env=environment, output=trace, errors=trace,
+                                  new_session=True)
+    finally:
+        os.close(trace)
+    run_dir.record_program(directory, program.pid)
+    return program
+
+
+def wait_and_report(program, directory, program_path, home, before):
+    """Waits for the program to end, closing its window as its close box
+    does when a stopping signal comes, and says what became of the save.
+    BEFORE holds the saves from before the window showed (the program
+    cannot save before then). What reads the trace is imported only now,
+    the program started (launcher/tests/later_start_test.py)."""
+    import outcome
+    import save_trace
+
+    trace_path = os.path.join(directory, run_dir.TRACE)
+    if processes.wait_for(program) is not None:
+        _, so_far = save_trace.read_traced(trace_path, program_path)
+        say(outcome.closing(so_far, home, notes_home.saves(home)), "err")
+        close_window(program)
+        # The close is on its way: signals that follow change nothing.
+        while processes.wait_for(program) is not None:
+            pass
+    log, save = save_trace.read_traced(trace_path, program_path)
+    said, status = outcome.report(save, program.returncode, save_trace.wine_words(log), home, before,
+                                  notes_home.saves(home))
+    for stream, line in said:
+        say(line, stream)
+    return status

@@ -177,8 +177,7 @@ def link(directory: str, home: str, opened: str) -> tuple:
 
 
 def remove(directory: str) -> None:
-    # Only here: a run removes a directory once its program has ended, or
-    # one that a killed run left, and shutil's imports would cost every
-    # start 2 ms.
+    # A run removes a directory once its program has ended, or one that a
+    # killed run left.
     import shutil
     shutil.rmtree(directory, ignore_errors=True)

@@ -41,8 +41,7 @@ ESCAPES = {"n": "\n", "r": "\r", "t": "\t", "\\": "\\", '"': '"'}
 
 
 class Save:
-    """The last try of the save, and what became of it. (A plain class: a
-    dataclass would cost the run's start a few milliseconds of imports.)"""
+    """The last try of the save, and what became of it."""
 
     def __init__(self, thread: str, name: "str | None", made: "bool | None" = None, handle: int = 0, asked: int = 0,
                  written: int = 0, whole: bool = True, pending: "int | None" = None):

@@ -4,8 +4,8 @@ opening its window."""
 
 class Status:
     """The run command's exit statuses. The kinds of the run command are
-    classes of named constants, not enums: enum's import would cost a
-    later start 4 ms, a quarter of what its own work may take."""
+    classes of named constants: enum is not among what its start may
+    import (launcher/tests/later_start_test.py)."""
 
     SAVED = 0  # the text was saved whole, or was empty
     FAILED = 1  # no window (refused, or stopped first), or the program ended without its close

@@ -10,7 +10,7 @@
 # ---- Constants ----
 
 # The project's root, found from this file's folder without a dirname
-# process (the run command's later start counts its milliseconds).
+# process.
 ROOT=${BASH_SOURCE[0]%/*}
 [[ $ROOT != "${BASH_SOURCE[0]}" ]] || ROOT=.
 ROOT=$(cd "$ROOT/.." && pwd)

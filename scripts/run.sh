@@ -5,10 +5,11 @@
 # Hands over to the run command itself, the Python program in launcher/;
 # scripts/run.sh --help says what it does.
 #
-# A later start counts its milliseconds: this script reads the shared
-# set-up only when what it needs itself is missing, and starts the
-# set-up's look (see run_setup.sh) beside the run command's own start,
-# which takes its findings from descriptor 3.
+# It reads the shared set-up only when what it needs itself is missing,
+# and starts the set-up's look (see run_setup.sh) beside the run command's
+# own start, which takes its findings from descriptor 3: a later start
+# shows its window nearly as soon as a bare Wine start
+# (docs/measurements.md).
 set -euo pipefail
 # This script's folder without a dirname process.
 here=${0%/*}
