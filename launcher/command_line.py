@@ -15,8 +15,9 @@ SIGHUP, SIGTERM and SIGINT (Ctrl+C) close the window as its close box
 does, and the command waits for the save.
 
 Exit status: 0 saved, or the text was empty; 1 no window opened, or
-Talvrin ended without its window's close; 2 a wrong command line; 3 the
-save failed, and the text was lost; 4 it cannot tell what the save did."""
+Talvrin ended inside its save; 2 a wrong command line; 3 the text was
+lost (the save failed, or Talvrin ended without its window's close); 4
+it cannot tell what the save did."""
 
 
 class Asked:

@@ -14,6 +14,13 @@ from status import Status
 from terminal import shown
 
 
+# How the lines on standard output that say what became of the save
+# begin, as docs/run-command.md gives them.
+SAVED = "Saved: "
+SAVED_NOTHING = "Saved nothing (the text was empty)."
+LOST = "Lost: the window's text was not saved: "
+CANNOT_TELL = "Cannot tell what "
+
 # Xlib's last words when a display goes away, in its two forms: the
 # display is group 1 or group 2.
 DISPLAY_LOST = r"^X connection to (\S+) broken|^XIO: +fatal IO error .*? on X server \"([^\"]+)\""
@@ -47,12 +54,12 @@ def said_of_save(save, home, before, after):
     names of the saves there when the window opened, AFTER those there
     now."""
     if save == save_trace.NOT_TRIED:
-        return ["Saved nothing (the text was empty)."], Status.SAVED
+        return [SAVED_NOTHING], Status.SAVED
     if save == save_trace.NO_TRACE or not save.finished():
         why = ("its Wine trace holds nothing of it" if save == save_trace.NO_TRACE
                else "its Wine trace ends before the save's outcome")
         new = sorted(set(after) - set(before))
-        lines = [f"Cannot tell what this window saved: {why}."]
+        lines = [f"{CANNOT_TELL}this window saved: {why}."]
         lines += [f"New in {shown(home)} since the window opened, and not vouched for: {name}" for name in new]
         if not new:
             lines.append(f"Nothing is new in {shown(home)} since the window opened: its text was empty, "
@@ -61,10 +68,10 @@ def said_of_save(save, home, before, after):
     path = shown(os.path.join(home, save.name))
     if save.saved():
         if save.name in after:
-            return [f"Saved: {path}"], Status.SAVED
-        return [f"Cannot tell what became of the save to {path}: its window wrote it whole, "
+            return [f"{SAVED}{path}"], Status.SAVED
+        return [f"{CANNOT_TELL}became of the save to {path}: its window wrote it whole, "
                 "and it is no longer there."], Status.CANNOT_TELL
-    return [f"Lost: the window's text was not saved: {why_lost(save, path)}."], Status.LOST
+    return [f"{LOST}{why_lost(save, path)}."], Status.LOST
 
 
 def why_lost(save, path):
@@ -108,9 +115,10 @@ def report(save, returncode: int, wine_said: list, home: str, before: set, after
     "out" or "err", and the status it exits with."""
     ended_badly = how_it_ended(returncode, wine_said)
     said = [] if ended_badly else [("err", line) for line in wine_said]
+    # A program that ended before its save began lost the window's text,
+    # said as every loss is.
     if ended_badly and save == save_trace.NOT_TRIED:
-        return said + [("err", f"run.sh: Talvrin ended without its window's close, and its text was not saved: "
-                               f"{ended_badly}.")], Status.FAILED
+        return said + [("out", f"{LOST}Talvrin ended without its window's close: {ended_badly}.")], Status.LOST
     lines, status = said_of_save(save, home, before, after)
     said += [("out", line) for line in lines]
     if ended_badly:

@@ -8,9 +8,9 @@ class Status:
     import (launcher/tests/later_start_test.py)."""
 
     SAVED = 0  # the text was saved whole, or was empty
-    FAILED = 1  # no window (refused, or stopped first), or the program ended without its close
+    FAILED = 1  # no window (refused, or stopped first), or the program ended inside its save
     USAGE = 2  # a wrong command line
-    LOST = 3  # the save failed, and the text was lost
+    LOST = 3  # the text was lost: the save failed, or the program ended before its close
     CANNOT_TELL = 4  # the trace cannot tell what the save did
 
 

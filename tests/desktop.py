@@ -4,12 +4,18 @@ picks, a window manager, the Japanese input method, a copy of a Wine
 prefix for a Wine server of the test's own, and xdotool's keys and
 searches. Shared by the tests that drive a window through X."""
 import os
+import re
 import shutil
 import subprocess
+import sys
+import tempfile
 import time
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 COMMON = os.path.join(ROOT, "scripts", "common.sh")
+sys.path.insert(0, os.path.join(ROOT, "launcher"))
+import outcome  # noqa: E402 (the run command's report lines)
+from program_rules import WINDOW_TITLE  # noqa: E402
 # CTest's SKIP_RETURN_CODE: a test that cannot run here says why, and is
 # counted as skipped, never as passed.
 SKIPPED = 77
@@ -141,7 +147,7 @@ def window_of(started):
 
 def talvrin_windows():
     """The shown Talvrin windows on the display that DISPLAY names."""
-    return output(["xdotool", "search", "--onlyvisible", "--name", "^Talvrin$"]).split()
+    return output(["xdotool", "search", "--onlyvisible", "--name", f"^{WINDOW_TITLE}$"]).split()
 
 
 def activate(window):
@@ -156,3 +162,66 @@ def activate(window):
     subprocess.run(["xdotool", "mousemove", "--window", window, "300", "200", "click", "1"])
     time.sleep(0.3)
     subprocess.run(["xdotool", "key", "ctrl+End"])
+
+
+class World:
+    """A test's own world, made by the test's setUpModule and taken down by
+    its tearDownModule: a directory of its own (WORK) with a user's home
+    and runtime directory, a copy of the run prefix (PREFIX) beside it in
+    the build tree, with a Wine server of its own, an X display with a
+    window manager, and, when asked, the Japanese input method.
+    os.environ is set for it: DISPLAY, HOME, XDG_RUNTIME_DIR, and the copy
+    as TALVRIN_PREFIX and WINEPREFIX. A step that fails takes down what
+    the steps before it made."""
+
+    def __init__(self, build, name, input_method=False):
+        self.servers = []
+        self.work = tempfile.mkdtemp(prefix=f"talvrin-{name}-")
+        self.prefix = None
+        try:
+            for directory in ("user", "runtime"):
+                os.mkdir(os.path.join(self.work, directory))
+            # Beside the run prefix, on its file system, where its files can
+            # be linked.
+            self.prefix = os.path.join(build, f"{name}-prefix." + os.path.basename(self.work))
+            copy_prefix(os.path.join(build, "run-prefix"), self.prefix)
+            self.display, xvfb = start_display()
+            self.servers.append(xvfb)
+            os.environ.update(DISPLAY=self.display, HOME=os.path.join(self.work, "user"),
+                              XDG_RUNTIME_DIR=os.path.join(self.work, "runtime"), TALVRIN_PREFIX=self.prefix,
+                              WINEPREFIX=self.prefix)
+            for variable in ("TALVRIN_HOME", "TMUX", "TMUX_TMPDIR"):
+                os.environ.pop(variable, None)
+            self.servers.append(start_window_manager())
+            if input_method:
+                self.servers.append(start_input_method(os.path.join(self.work, "uim-xim.log")))
+        except BaseException:
+            self.end()
+            raise
+
+    def end(self):
+        if self.prefix is not None:
+            subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=self.prefix),
+                           stderr=subprocess.DEVNULL)
+            shutil.rmtree(self.prefix, ignore_errors=True)
+        for server in reversed(self.servers):
+            stop(server)
+        shutil.rmtree(self.work, ignore_errors=True)
+
+
+def unquoted(path):
+    """A path as the run command prints it, as a shell takes it: with a
+    backslash before each character that the shell would split or
+    expand, or in the shell's $'...' (bytes that are not UTF-8 as the
+    surrogates that Python's file names hold)."""
+    if not (path.startswith("$'") and path.endswith("'")):
+        return re.sub(r"\\(.)", r"\1", path)
+    escapes = {"n": "\n", "t": "\t", "r": "\r", "E": "\x1b", "\\": "\\", "'": "'"}
+    return re.sub(r"\\([0-7]{3}|.)", lambda m: chr(0xDC00 + int(m.group(1), 8)) if len(m.group(1)) == 3
+                  else escapes.get(m.group(1), m.group(1)), path[2:-1])
+
+
+def saves_said(text):
+    """The files that the "Saved: " lines of a run's output name, each as
+    a path."""
+    return [unquoted(line[len(outcome.SAVED):]) for line in text.splitlines() if line.startswith(outcome.SAVED)]

@@ -20,7 +20,6 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
@@ -28,9 +27,9 @@ import desktop
 
 BUILD = os.environ.get("TALVRIN_BUILD", os.path.join(desktop.ROOT, "build"))
 PROGRAM = os.path.join(BUILD, "bin", "talvrin.exe")
-WORK = None  # the test's own directory, removed at its end
-PREFIX = None  # the test's own copy of the run prefix
-SERVERS = []  # what the test started for its world, stopped at its end
+WORLD = None  # the test's own world (desktop.World), with the input method
+WORK = None  # its directory, removed at its end
+PREFIX = None  # its copy of the run prefix
 # A save's name: the first five units of the text, the local time, ".txt".
 SAVE_NAME = re.compile(r"(.{5})_\d{8}_\d{6}\.txt")
 # Wine's trace of a key that reaches the program, as X gave it: its flags
@@ -39,39 +38,20 @@ ESC_SENT = re.compile(r"X11DRV_send_keyboard_input hwnd \S+ vkey=001b scan=\S+ f
 
 
 def setUpModule():
-    global WORK, PREFIX
+    global WORLD, WORK, PREFIX
     if not os.path.isfile(PROGRAM):
         raise RuntimeError(f"{PROGRAM} is not built: run this test through scripts/test.sh, or set TALVRIN_BUILD")
-    WORK = tempfile.mkdtemp(prefix="talvrin-ime-")
-    try:
-        for name in ("user", "runtime"):
-            os.mkdir(os.path.join(WORK, name))
-        # Beside the run prefix, on its file system, where its files can be linked.
-        PREFIX = os.path.join(BUILD, "ime-prefix." + os.path.basename(WORK))
-        desktop.copy_prefix(os.path.join(BUILD, "run-prefix"), PREFIX)
-        display, xvfb = desktop.start_display()
-        SERVERS.append(xvfb)
-        os.environ.update(DISPLAY=display, HOME=os.path.join(WORK, "user"),
-                          XDG_RUNTIME_DIR=os.path.join(WORK, "runtime"), WINEPREFIX=PREFIX)
-        SERVERS.append(desktop.start_window_manager())
-        SERVERS.append(desktop.start_input_method(os.path.join(WORK, "uim-xim.log")))
-        # Every program from here on, Wine's and the run command's, in the
-        # Japanese locale and with the input method, as a user's desktop
-        # starts them.
-        os.environ.update(desktop.INPUT_METHOD)
-    except BaseException:
-        tearDownModule()
-        raise
+    WORLD = desktop.World(BUILD, "ime", input_method=True)
+    WORK, PREFIX = WORLD.work, WORLD.prefix
+    # Every program from here on, Wine's and the run command's, in the
+    # Japanese locale and with the input method, as a user's desktop
+    # starts them.
+    os.environ.update(desktop.INPUT_METHOD)
 
 
 def tearDownModule():
-    if PREFIX is not None:
-        subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=PREFIX), stderr=subprocess.DEVNULL)
-        shutil.rmtree(PREFIX, ignore_errors=True)
-    for server in reversed(SERVERS):
-        desktop.stop(server)
-    if WORK is not None:
-        shutil.rmtree(WORK, ignore_errors=True)
+    if WORLD is not None:
+        WORLD.end()
 
 
 def read(path):
@@ -276,7 +256,7 @@ class RunCommand(unittest.TestCase):
             if run.poll() is None:
                 os.killpg(run.pid, signal.SIGTERM)
                 run.wait()
-        saved = [line[len("Saved: "):] for line in read(out).splitlines() if line.startswith("Saved: ")]
+        saved = desktop.saves_said(read(out))
         self.assertEqual(len(saved), 1, read(out) + read(err))
         self.assertEqual(os.path.dirname(saved[0]), home)
         self.assertRegex(os.path.basename(saved[0]), r"^会議のめも_\d{8}_\d{6}\.txt$")

@@ -174,27 +174,27 @@ TEST(RoundTrip, CombiningMarksThatBeginARunComeBackByteForByte)
     }
 }
 
-TEST(RoundTrip, RealUtf8TextsOnThisMachineComeBackByteForByte)
+// Real texts of the tree's own, the same on every machine: the READMEs,
+// in English, Japanese and box-drawing characters, each alone and, for a
+// text of some 400 KB, all of them eight times over.
+TEST(RoundTrip, TheTreesOwnUtf8TextsComeBackByteForByte)
 {
-    // Large UTF-8 files that come with the X11 locale data Wine depends on.
-    const wchar_t* const candidates[] = {
-        L"Z:\\usr\\share\\X11\\locale\\en_US.UTF-8\\Compose",
-        L"Z:\\usr\\share\\X11\\locale\\el_GR.UTF-8\\Compose",
-        L"Z:\\usr\\share\\X11\\locale\\pt_BR.UTF-8\\Compose",
-    };
-    int checked = 0;
-    for (const wchar_t* candidate : candidates) {
-        std::string bytes = ReadBytes(candidate);
-        bool wellFormed = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), int(bytes.size()),
-                                              nullptr, 0) > 0;
-        if (bytes.empty() || !wellFormed || bytes.find('\0') != std::string::npos)
-            continue;
+    std::string readme = ReadBytes(Utf16(TALVRIN_README));
+    std::string windowsReadme = ReadBytes(Utf16(TALVRIN_WINDOWS_README));
+    ASSERT_FALSE(readme.empty()) << TALVRIN_README;
+    ASSERT_FALSE(windowsReadme.empty()) << TALVRIN_WINDOWS_README;
+    std::string both;
+    for (int copy = 0; copy < 8; ++copy)
+        both += readme + windowsReadme;
+    TempDir input;
+    for (const std::string& bytes : { readme, windowsReadme, both }) {
+        std::wstring path = input.Path() + L"real.txt";
+        ASSERT_TRUE(WriteBytes(path, bytes));
         TempDir output;
-        EXPECT_TRUE(LoadAndSave(candidate, output.Path()) == bytes) << Utf8(candidate);
-        ++checked;
+        std::string saved = LoadAndSave(path, output.Path());
+        EXPECT_EQ(saved.size(), bytes.size());
+        EXPECT_TRUE(saved == bytes) << bytes.size() << " bytes";
     }
-    if (checked == 0)
-        GTEST_SKIP() << "no large UTF-8 text found on this machine";
 }
 
 } // namespace

@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """What a run says once its window has gone, and the status it exits
-with: a row for each thing a save can do and each way a program ends."""
+with: a row for each thing a save can do and each way a program ends,
+and the forms that docs/run-command.md gives those lines."""
 import os
+import re
 import sys
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+sys.path.insert(0, os.path.join(ROOT, "launcher"))
 import outcome  # noqa: E402
 import save_trace  # noqa: E402
 from status import Status  # noqa: E402
@@ -63,19 +66,20 @@ CASES = [
      [out("Cannot tell what this window saved: its Wine trace ends before the save's outcome."),
       out(f"Nothing is new in {HOME} since the window opened: its text was empty, or its save failed.")],
      Status.CANNOT_TELL),
+    # A loss is a loss, however it came: the Lost: line, and status 3.
     ("ended without its close: the display went away", save_trace.NOT_TRIED, 1, [LOST_DISPLAY], set(), set(),
-     [err("run.sh: Talvrin ended without its window's close, and its text was not saved: its display :7 went away "
-          "(Wine said: X connection to :7 broken).")], Status.FAILED),
+     [out("Lost: the window's text was not saved: Talvrin ended without its window's close: its display :7 went "
+          "away (Wine said: X connection to :7 broken).")], Status.LOST),
     ("the display went away, in Xlib's other words", save_trace.NOT_TRIED, 1, [XIO], set(), set(),
-     [err("run.sh: Talvrin ended without its window's close, and its text was not saved: its display :7 went away "
-          '(Wine said: XIO:  fatal IO error 11 (Resource temporarily unavailable) on X server ":7").')],
-     Status.FAILED),
+     [out("Lost: the window's text was not saved: Talvrin ended without its window's close: its display :7 went "
+          'away (Wine said: XIO:  fatal IO error 11 (Resource temporarily unavailable) on X server ":7").')],
+     Status.LOST),
     ("ended without its close, with a status alone", save_trace.NOT_TRIED, 3, [], set(), set(),
-     [err("run.sh: Talvrin ended without its window's close, and its text was not saved: exit status 3.")],
-     Status.FAILED),
+     [out("Lost: the window's text was not saved: Talvrin ended without its window's close: exit status 3.")],
+     Status.LOST),
     ("killed", save_trace.NOT_TRIED, -9, [], set(), set(),
-     [err("run.sh: Talvrin ended without its window's close, and its text was not saved: killed by SIGKILL.")],
-     Status.FAILED),
+     [out("Lost: the window's text was not saved: Talvrin ended without its window's close: killed by SIGKILL.")],
+     Status.LOST),
     ("killed inside its save", save(pending=18), -9, [], set(), {NAME},
      [out("Cannot tell what this window saved: its Wine trace ends before the save's outcome."),
       out(f"New in {HOME} since the window opened, and not vouched for: {NAME}"),
@@ -85,7 +89,43 @@ CASES = [
 ]
 
 
+def documented_forms():
+    """The rows of docs/run-command.md's table of what a run says when its
+    window has gone: each line's form, as a pattern in which PATH and WHY
+    stand for any text, and the status beside it."""
+    with open(os.path.join(ROOT, "docs", "run-command.md"), encoding="utf-8") as page:
+        text = page.read()
+    header = "| It says | When | Status |"
+    if header not in text:
+        raise AssertionError(f"docs/run-command.md has no table headed {header!r}")
+    forms = []
+    for row in text[text.index(header):].splitlines()[2:]:
+        if not row.startswith("|"):
+            break
+        cells = [cell.strip() for cell in row.strip("|").split("|")]
+        form = cells[0].strip("`")
+        forms.append((form, re.escape(form).replace("PATH", ".+").replace("WHY", ".+"), int(cells[-1])))
+    return forms
+
+
 class Reports(unittest.TestCase):
+    def test_every_line_that_says_what_became_of_the_text_has_a_documented_form(self):
+        forms = documented_forms()
+        met = set()
+        for what, traced, returncode, wine_said, before, after, lines, status in CASES:
+            with self.subTest(what):
+                said, _ = outcome.report(traced, returncode, wine_said, HOME, before, after)
+                verdict = next(line for stream, line in said if stream == "out")
+                matching = [(form, documented) for form, pattern, documented in forms
+                            if re.fullmatch(pattern, verdict)]
+                self.assertEqual(len(matching), 1, f"{verdict!r} has no one form in docs/run-command.md")
+                form, documented = matching[0]
+                met.add(form)
+                # A program that ended inside its save ends the run with 1.
+                if status != Status.FAILED:
+                    self.assertEqual(status, documented, form)
+        self.assertEqual(met, {form for form, _, _ in forms}, "forms that no run says")
+
     def test_each_outcome_is_said_and_gives_its_status(self):
         for what, traced, returncode, wine_said, before, after, lines, status in CASES:
             with self.subTest(what):

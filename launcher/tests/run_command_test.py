@@ -25,7 +25,6 @@ import signal
 import socket
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
@@ -33,55 +32,38 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), 
 sys.path.insert(0, os.path.join(ROOT, "tests"))
 import desktop  # noqa: E402
 from files import fill  # noqa: E402
-from desktop import (SKIPPED, activate, copy_prefix, found, output, start_display, start_window_manager,  # noqa: E402
-                     stop, waited, window_of)
+from desktop import (SKIPPED, activate, found, output, saves_said, start_display, stop, unquoted,  # noqa: E402
+                     waited, window_of)
 
 BUILD = os.environ.get("TALVRIN_BUILD", os.path.join(ROOT, "build"))
-WORK = None  # the test's own directory, removed at its end
-PREFIX = None  # the test's own copy of the run prefix
-DISPLAY = None  # the test's own X display
-SERVERS = []  # the processes that the test started for its world, stopped at its end
+WORLD = None  # the test's own world (desktop.World)
+WORK = None  # its directory, removed at its end
+PREFIX = None  # its copy of the run prefix
+DISPLAY = None  # its X display
 RUNS = []  # every run started, so that none outlives a failed case
 
 
 # ---- The test's world ----
 
 def setUpModule():
-    global WORK, PREFIX, DISPLAY
+    global WORLD, WORK, PREFIX, DISPLAY
     if not os.path.isfile(os.path.join(BUILD, "build.ninja")):
         raise RuntimeError(f"{BUILD} is not a build tree: run this test through scripts/test.sh, or set "
                            "TALVRIN_BUILD to a tree that it built")
-    WORK = tempfile.mkdtemp(prefix="talvrin-run-command-")
-    try:
-        # Beside the run prefix, on its file system, where its files can be linked.
-        PREFIX = tempfile.mkdtemp(prefix="run-prefix-copy.", dir=BUILD)
-        os.rmdir(PREFIX)
-        copy_prefix(os.path.join(BUILD, "run-prefix"), PREFIX)
-        DISPLAY, xvfb = start_display()
-        SERVERS.append(xvfb)
-        for name in ("user", "runtime"):
-            os.mkdir(os.path.join(WORK, name))
-        os.environ.update(DISPLAY=DISPLAY, HOME=os.path.join(WORK, "user"),
-                          XDG_RUNTIME_DIR=os.path.join(WORK, "runtime"), TALVRIN_PREFIX=PREFIX)
-        for name in ("TALVRIN_HOME", "TMUX", "TMUX_TMPDIR"):
-            os.environ.pop(name, None)
-        SERVERS.append(start_window_manager())
-    except BaseException:
-        # What was made before a later step failed goes with it.
-        tearDownModule()
-        raise
+    WORLD = desktop.World(BUILD, "run-command")
+    WORK, PREFIX, DISPLAY = WORLD.work, WORLD.prefix, WORLD.display
+    # The run command's own windows use the prefix that TALVRIN_PREFIX
+    # names; a Wine that a case starts itself uses the run prefix.
+    os.environ.pop("WINEPREFIX", None)
 
 
 def tearDownModule():
+    if WORLD is None:
+        return
     subprocess.run(terminal("kill-server"), stderr=subprocess.DEVNULL)
-    if PREFIX is not None:
-        subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=PREFIX), stderr=subprocess.DEVNULL)
-        shutil.rmtree(PREFIX, ignore_errors=True)
-    for server in reversed(SERVERS):
-        stop(server)
     subprocess.run(["umount", *(os.path.join(WORK, name) for name in os.listdir(WORK) if name.startswith("mnt-"))],
                    stderr=subprocess.DEVNULL)
-    shutil.rmtree(WORK, ignore_errors=True)
+    WORLD.end()
 
 
 def terminal(*args):
@@ -93,17 +75,6 @@ def terminal(*args):
 
 def work(*names):
     return os.path.join(WORK, *names)
-
-
-def unquoted(path):
-    """A path as the run printed it, as a shell takes it: with a backslash
-    before each character that the shell would split or expand, or in
-    the shell's $'...'."""
-    if not (path.startswith("$'") and path.endswith("'")):
-        return re.sub(r"\\(.)", r"\1", path)
-    escapes = {"n": "\n", "t": "\t", "r": "\r", "E": "\x1b", "\\": "\\", "'": "'"}
-    return re.sub(r"\\([0-7]{3}|.)", lambda m: chr(0xDC00 + int(m.group(1), 8)) if len(m.group(1)) == 3
-                  else escapes.get(m.group(1), m.group(1)), path[2:-1])
 
 
 def bound(listener, port):
@@ -185,10 +156,10 @@ class Run:
 
     def saved(self):
         """The one file that the run said it saved, and what it holds."""
-        saved = [line[len("Saved: "):] for line in self.out.splitlines() if line.startswith("Saved: ")]
+        saved = saves_said(self.out)
         if len(saved) != 1 or sum(line.startswith("Saved") for line in self.out.splitlines()) != 1:
             raise AssertionError(f"run {self.name} did not name one save of its own: {self.out}{self.err}")
-        return unquoted(saved[0]), read(unquoted(saved[0]))
+        return saved[0], read(saved[0])
 
 
 def type_into(window, text):
@@ -352,7 +323,7 @@ class Saves(RunCommandCase):
         self.assertEqual(run.err.splitlines(), [
             f"run.sh: warning: {work('a-directory')} is a directory, not a file; Talvrin starts with an empty text.",
             "run.sh: closing the window, which saves its text"])
-        self.assertEqual(run.out.splitlines()[-1], "Saved nothing (the text was empty).")
+        self.assertEqual(run.out.splitlines()[-1], desktop.outcome.SAVED_NOTHING)
 
     def test_every_name_taken_is_said_as_lost(self):
         home = work("every-name-taken")
@@ -385,7 +356,7 @@ class Saves(RunCommandCase):
         fill(os.path.join(home, "Meeti_20240607_140509.txt"), "an old note")
         press(window, "Escape")
         self.assertEqual(run.end(), 0, run.said())
-        self.assertIn("Saved nothing (the text was empty).", run.out.splitlines())
+        self.assertIn(desktop.outcome.SAVED_NOTHING, run.out.splitlines())
 
     def test_what_is_refused_opens_no_window_and_builds_nothing(self):
         fill(work("a-file"), "not a directory")
@@ -444,8 +415,7 @@ class Saves(RunCommandCase):
                 run = self.run_and_close("kept", work("home-kept"), work("absolute.txt"), before=before,
                                          close=signal.SIGTERM)
                 said = run.err if stream == "err" else run.out
-                saved = [line[len("Saved: "):] for line in said.splitlines() if line.startswith("Saved: ")]
-                self.assertEqual([read(unquoted(path)) for path in saved], ["an absolute FILE"], run.said())
+                self.assertEqual([read(path) for path in saves_said(said)], ["an absolute FILE"], run.said())
 
 
 # ---- Windows side by side ----
@@ -466,7 +436,7 @@ class Windows(RunCommandCase):
                 time.sleep(gap)
                 full.signal(signal.SIGTERM)
                 self.assertEqual((empty.end(), full.end()), (0, 0), empty.said() + full.said())
-                self.assertIn("Saved nothing (the text was empty).", empty.out.splitlines(), empty.said())
+                self.assertIn(desktop.outcome.SAVED_NOTHING, empty.out.splitlines(), empty.said())
                 self.assertEqual(full.saved()[1], f"gap {gap}")
         # Two texts that begin alike, closed together while their plain
         # names are taken: each save takes a number, and each run names its own.
@@ -573,8 +543,8 @@ class Signals(RunCommandCase):
         subprocess.run(terminal("send-keys", "C-c"), check=True)
         self.assertTrue(waited(lambda: os.path.exists(work("ctrl-c.code")) and read(work("ctrl-c.code")).strip(), 30))
         self.assertEqual(read(work("ctrl-c.code")).strip(), "0", read(work("ctrl-c.err")))
-        saved = [line[7:] for line in read(work("ctrl-c.out")).splitlines() if line.startswith("Saved: ")]
-        self.assertEqual([read(path) for path in saved], ["interrupted note"], read(work("ctrl-c.out")))
+        self.assertEqual([read(path) for path in saves_said(read(work("ctrl-c.out")))], ["interrupted note"],
+                         read(work("ctrl-c.out")))
         subprocess.run(terminal("kill-server"), stderr=subprocess.DEVNULL)
 
     def test_ctrl_c_while_the_display_gives_no_answer_stops_the_run_and_says_so(self):
@@ -610,10 +580,11 @@ class Signals(RunCommandCase):
             os.environ["DISPLAY"] = DISPLAY
             xvfb.terminate()
             xvfb.wait()
-        self.assertEqual(run.end(), 1, run.said())
-        self.assertEqual(len(run.err.splitlines()), 1, run.said())
-        self.assertRegex(run.err, "^run.sh: Talvrin ended without its window's close, and its text was not saved: "
-                                  f"its display {display} went away \\(Wine said: [^\\n]*{display}[^\\n]*\\)\\.\\n$")
+        self.assertEqual(run.end(), 3, run.said())
+        self.assertEqual(run.err, "", run.said())
+        # Said as every loss is said: the Lost: line on standard output.
+        self.assertRegex(run.out.splitlines()[-1], "^Lost: the window's text was not saved: Talvrin ended without its "
+                         f"window's close: its display {display} went away \\(Wine said: [^\\n]*{display}[^\\n]*\\)\\.$")
         self.assertNotIn("Saved", run.out)
 
 
@@ -643,7 +614,7 @@ class Build(RunCommandCase):
             run.signal(signal.SIGTERM)
         for run in (first, second):
             self.assertEqual(run.end(), 0, run.said())
-            self.assertIn("Saved nothing (the text was empty).", run.out.splitlines())
+            self.assertIn(desktop.outcome.SAVED_NOTHING, run.out.splitlines())
         # The second, which waited, found the tree built: Ninja ran the link
         # of talvrin.exe once. Each line of its log: start, end, time stamp,
         # target, hash.
