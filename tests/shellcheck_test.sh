@@ -11,4 +11,14 @@ mapfile -t files < <(git ls-files '*.sh' .ci/run)
 shellcheck --external-sources --source-path=SCRIPTDIR --source-path=. --severity=warning "${files[@]}" >"$work/out" 2>&1 ||
     fail "ShellCheck finds fault: $(cat "$work/out")"
 
+# A file that starts with #! is a command, and can be run as its usage
+# line says, by its path; a library that others source is not one.
+while read -r mode _ _ name; do
+    if [[ $(head -c 2 "$name") == '#!' ]]; then
+        [[ $mode == 100755 ]] || fail "$name starts with #! but has no run bit in git"
+    else
+        [[ $mode == 100644 ]] || fail "$name is a library to source, but has a run bit in git"
+    fi
+done < <(git ls-files -s '*.sh' .ci/run)
+
 finish "ShellCheck: ${#files[@]} shell files pass at warning level"
