@@ -41,10 +41,10 @@ std::wstring Missing(HDC dc, const std::wstring& text)
     return missing;
 }
 
-// The pixels that text leaves, black on white, in the font of dc.
-std::string Drawn(HDC dc, const std::wstring& text)
+// The pixels that text leaves, black on white, in the font of dc, in a
+// bitmap of width by height.
+std::string Drawn(HDC dc, const std::wstring& text, int width = 64, int height = 32)
 {
-    const int width = 64, height = 32;
     HBITMAP bitmap = CreateBitmap(width, height, 1, 1, nullptr);
     HGDIOBJ previous = SelectObject(dc, bitmap);
     RECT whole = { 0, 0, width, height };
@@ -88,6 +88,59 @@ TEST(EditFont, HasTheGridOfMsGothicAndDrawsJapaneseAndEveryPrintableAsciiCharact
         if (Drawn(dc.Get(), std::wstring(1, character)) == blank)
             invisible += character;
     EXPECT_EQ(invisible, L"") << "printable ASCII characters that draw nothing";
+}
+
+// A font by its look: the height of its character cell (a negative one
+// is a character height), its weight, and whether it is italic,
+// underlined or struck through.
+HFONT LookOf(int height, int weight, bool italic, bool underline, bool strikeOut)
+{
+    return CreateFontW(height, 0, 0, 0, weight, italic, underline, strikeOut, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, L"MS Gothic");
+}
+
+// What the text looks like in the program's font, pixel for pixel, is what
+// it looks like in MS Gothic at a character cell of 22 pixels, regular,
+// upright and plain; and each near miss looks otherwise, so the test
+// would see it. (The face has no internal leading: a character height of
+// 22 is the same font as a cell of 22, and draws the same.)
+TEST(EditFont, DrawsTheTextAtACellOf22RegularUprightAndPlain)
+{
+    HostedWindow host(MainWndProc);
+    ASSERT_NE(EditFont, nullptr);
+    const std::wstring sample = L"Talvrin 会議のメモ_gy";
+    const int width = 400, height = 40;
+    auto drawn = [&](HFONT font) {
+        FontDc dc(font);
+        return Drawn(dc.Get(), sample, width, height);
+    };
+    struct Look {
+        const char* name;
+        HFONT font;
+    } looks[] = {
+        { "as the user must see it", LookOf(22, FW_NORMAL, false, false, false) },
+        { "a character height of 24", LookOf(-24, FW_NORMAL, false, false, false) },
+        { "a cell of 24", LookOf(24, FW_NORMAL, false, false, false) },
+        { "bold", LookOf(22, FW_BOLD, false, false, false) },
+        { "italic", LookOf(22, FW_NORMAL, true, false, false) },
+        { "underlined", LookOf(22, FW_NORMAL, false, true, false) },
+        { "struck through", LookOf(22, FW_NORMAL, false, false, true) },
+    };
+    // How many bytes of the two drawings differ.
+    auto differing = [](const std::string& a, const std::string& b) {
+        size_t count = 0;
+        for (size_t at = 0; at < a.size() && at < b.size(); ++at)
+            count += a[at] != b[at];
+        return count;
+    };
+    const std::string program = drawn(EditFont);
+    EXPECT_EQ(differing(program, drawn(looks[0].font)), 0u) << "the program's text does not look " << looks[0].name;
+    for (const Look& look : looks) {
+        if (&look != &looks[0]) {
+            EXPECT_GT(differing(program, drawn(look.font)), 0u) << "the program's text looks " << look.name;
+        }
+        DeleteObject(look.font);
+    }
 }
 
 // The file that the font selected into dc is drawn from, as the font's
