@@ -65,15 +65,30 @@ def keep_standard_streams() -> str:
 
 
 def say(line: str, stream: str = "out") -> None:
-    """Writes a line to standard output ("out") or error ("err"). A run
-    goes on when its terminal has gone (it closes its window first): what
-    cannot be written is dropped, and so is all that follows it there."""
-    file = sys.stdout if stream == "out" else sys.stderr
+    """Writes a line to standard output ("out") or error ("err"), whole
+    and at once. A standard output that cannot be written (a pipe whose
+    reader has gone, a full device) is joined to the error stream, where
+    this line and the run's later ones then go, as the run says there
+    first. A run goes on when its terminal has gone (it closes its window
+    first): what cannot be written to the error stream is dropped, and so
+    is all that follows it."""
+    fd = 1 if stream == "out" else 2
     try:
-        file.write(line + "\n")
-        file.flush()
-    except OSError:
-        # What is left in the buffer then goes nowhere, at exit too.
+        write_all(fd, line)
+    except OSError as error:
+        if fd == 1:
+            os.dup2(2, 1)
+            say(f"run.sh: standard output cannot be written ({error.strerror}): this run's lines go to standard "
+                "error.", "err")
+            say(line, "err")
+            return
         null = os.open(os.devnull, os.O_WRONLY)
-        os.dup2(null, file.fileno())
+        for gone in (1, 2):
+            os.dup2(null, gone)
         os.close(null)
+
+
+def write_all(fd, line):
+    data = (line + "\n").encode("utf-8", "surrogateescape")
+    while data:
+        data = data[os.write(fd, data):]

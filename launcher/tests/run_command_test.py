@@ -402,20 +402,35 @@ class Saves(RunCommandCase):
                                            "error.\nusage: scripts/run.sh [-h | --help] [--] [FILE]\n"), run.said())
 
     def test_a_closed_output_or_a_deleted_directory_keeps_the_note(self):
-        # Each row: what it is, the shell's words before the run, and the
-        # stream that names the save.
+        # Each row: what it is, the shell's words before the run, its FILE,
+        # the stream that names the save, and the line that says why it
+        # is there, if any.
         fill(work("absolute.txt"), "an absolute FILE")
+        gone = f"mkdir {work('gone')} && cd {work('gone')} && rmdir {work('gone')}"
         cases = [
-            ("standard output closed", "exec >&-", "err"),
-            ("the current directory deleted", f"mkdir {work('gone')} && cd {work('gone')} && rmdir {work('gone')}",
-             "out"),
+            ("standard output closed", "exec >&-", work("absolute.txt"), "err",
+             "run.sh: standard output is closed: this run's lines go to standard error."),
+            ("standard output a pipe that nothing reads", "exec > >(exit 0) && wait $!", work("absolute.txt"), "err",
+             "run.sh: standard output cannot be written (Broken pipe): this run's lines go to standard error."),
+            ("standard output a full device", "exec >/dev/full", work("absolute.txt"), "err",
+             "run.sh: standard output cannot be written (No space left on device): this run's lines go to "
+             "standard error."),
+            ("standard input closed", "exec <&-", work("absolute.txt"), "out", None),
+            ("FILE /dev/stdin, redirected from a file", f"exec <{work('absolute.txt')}", "/dev/stdin", "out", None),
+            ("the current directory deleted", gone, work("absolute.txt"), "out", None),
         ]
-        for what, before, stream in cases:
+        for what, before, file, stream, why in cases:
             with self.subTest(what):
-                run = self.run_and_close("kept", work("home-kept"), work("absolute.txt"), before=before,
-                                         close=signal.SIGTERM)
+                run = self.run_and_close("kept", work("home-kept"), file, before=before, close=signal.SIGTERM)
                 said = run.err if stream == "err" else run.out
                 self.assertEqual([read(path) for path in saves_said(said)], ["an absolute FILE"], run.said())
+                if why is not None:
+                    self.assertEqual(run.err.splitlines()[0], why, run.said())
+                # Only the run's own words: none of Wine's (a deleted
+                # directory, say) nor of bash's.
+                self.assertEqual([line for line in run.err.splitlines() if line.startswith(("wine", "bash"))], [],
+                                 run.said())
+                self.assertEqual(os.listdir(work("home-kept")).count("talvrin.exe"), 1)
 
 
 # ---- Windows side by side ----
