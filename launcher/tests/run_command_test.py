@@ -41,6 +41,10 @@ WORK = None  # its directory, removed at its end
 PREFIX = None  # its copy of the run prefix
 DISPLAY = None  # its X display
 RUNS = []  # every run started, so that none outlives a failed case
+# How soon a stopped run has ended, all that it started with it: measured,
+# half a second; a stop that reached only a shell, while wineboot or xprop
+# ran on, took 3.7 to 10 s.
+STOP_SECONDS = 2.5
 
 
 # ---- The test's world ----
@@ -574,7 +578,8 @@ class Signals(RunCommandCase):
             # Ctrl+C once the run blocks it, as it does from its first step.
             self.assertTrue(waited(lambda: blocks_sigint(run.process.pid), 30), run.said())
             os.killpg(run.process.pid, signal.SIGINT)
-            self.assertEqual(run.end(), 1, run.said())
+            # At once: not after xprop's 10 s.
+            self.assertEqual(run.end(STOP_SECONDS), 1, run.said())
             connection.close()
         finally:
             silent.close()
@@ -630,6 +635,10 @@ class Build(RunCommandCase):
         for run in (first, second):
             self.assertEqual(run.end(), 0, run.said())
             self.assertIn(desktop.outcome.SAVED_NOTHING, run.out.splitlines())
+        # The second found everything built: it built nothing, and said so by
+        # saying nothing of building.
+        self.assertIn("Building talvrin.exe", first.out, first.said())
+        self.assertNotIn("Building", second.out, second.said())
         # The second, which waited, found the tree built: Ninja ran the link
         # of talvrin.exe once. Each line of its log: start, end, time stamp,
         # target, hash.
@@ -648,6 +657,7 @@ class Build(RunCommandCase):
             source.write("\n#error an error planted by the test\n")
         run = self.expect_refusal("broken", work("home-broken"), root=sources, TALVRIN_BUILD=work("broken-build"))
         self.assertIn("an error planted by the test", run.err, run.said())
+        self.assertFalse(os.path.exists(work("home-broken")), "a run that opened no window left the home it made")
         self.assertEqual(run.err.splitlines()[-1], f"run.sh: talvrin.exe could not be built in {work('broken-build')}: "
                                                    "the build's words are above.")
 
@@ -662,11 +672,28 @@ class Build(RunCommandCase):
         self.assertTrue(waited(lambda: prefix_server(prefix), 20), "no Wine server ran for the prefix being made")
         time.sleep(2)
         run.signal(signal.SIGINT)
-        self.assertEqual(run.end(), 1, run.said())
+        # At once, and with everything that the making started.
+        self.assertEqual(run.end(STOP_SECONDS), 1, run.said())
         self.assertEqual(run.err.splitlines()[-1],
                          "run.sh: stopped before the window opened: no window was open, and nothing was lost.")
-        self.assertFalse(prefix_server(prefix), "the prefix's Wine server still runs")
+        self.assertEqual(processes_of(prefix), [], "processes of the prefix's making outlived the stop")
         self.assertFalse(os.path.exists(prefix), "a half-made prefix was left")
+        self.assertFalse(os.path.exists(work("home-stopped")), "a run that opened no window left the home it made")
+
+def processes_of(prefix):
+    """The processes that run with PREFIX as their Wine prefix (wineboot,
+    its services, the server), as "pid name"."""
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/environ", "rb") as environ:
+                if f"WINEPREFIX={prefix}".encode() in environ.read().split(b"\0"):
+                    with open(f"/proc/{pid}/comm") as name:
+                        found.append(f"{pid} {name.read().strip()}")
+        except OSError:
+            pass
+    return found
+
 
 def prefix_server(prefix=None):
     """Whether a Wine server runs for PREFIX, the run prefix unless given."""
