@@ -7,6 +7,19 @@
 BUILD=$work
 prefix="$work/prefix"
 
+# A prefix that a stop left unfinished (its registry written, its marker
+# not) is said as such, in the command's words alone; what follows its
+# removal is Wine's part, which this case leaves out.
+mkdir -p "$work/unfinished"
+touch "$work/unfinished/system.reg"
+(
+    run_wine() { return 1; }
+    WINEPREFIX="$work/unfinished" make_prefix
+) >"$work/out" 2>&1
+grep -q 'was left unfinished (a run stopped while it was made): making it anew' "$work/out" ||
+    fail "an unfinished prefix is not said as such: $(cat "$work/out")"
+! grep -q 'other fonts\|No such file\|line [0-9]*:' "$work/out" || fail "an unfinished prefix is said wrongly: $(cat "$work/out")"
+
 # What an older command left: a prefix whose marker names no face.
 mkdir -p "$prefix"
 touch "$prefix/system.reg" "$prefix/.talvrin-fonts" "$prefix/left-by-the-old-prefix"

@@ -81,6 +81,14 @@ def work(*names):
     return os.path.join(WORK, *names)
 
 
+def as_the_shell_reads(words):
+    """What bash makes of WORDS typed after printf %s: a path that a shell
+    takes whole comes back as it was; one that it splits, without the
+    spaces between its words."""
+    return subprocess.run(["bash", "-c", f"printf %s {words}"], stdout=subprocess.PIPE, check=True,
+                          text=True, errors="surrogateescape").stdout
+
+
 def bound(listener, port):
     """Whether LISTENER could be bound to PORT on the loopback: one that
     another test command holds is left to it."""
@@ -301,6 +309,12 @@ class Saves(RunCommandCase):
                 run = self.run_and_close("save", home, *args, typed=typed)
                 path, saved = run.saved()
                 self.assertEqual(os.path.dirname(path), named, run.said())
+                # Its directory is said as every path is: one word that a
+                # shell takes whole.
+                into = re.fullmatch(r"Talvrin saves into (.*) \(set TALVRIN_HOME to choose another directory\)\.",
+                                    run.out.splitlines()[0])
+                self.assertIsNotNone(into, run.said())
+                self.assertEqual(as_the_shell_reads(into.group(1)), named, run.said())
                 self.assertEqual(saved, text, run.said())
                 warning = warned.get(os.path.basename(args[0])) if args else None
                 if warning is None:
@@ -401,6 +415,10 @@ class Saves(RunCommandCase):
         self.assertEqual(read(work("own-program", "talvrin.exe")), "my own precious file")
         run = self.expect_refusal("help", work("never-made"), "--help", status=0)
         self.assertTrue(run.out.startswith("usage: scripts/run.sh [-h | --help] [--] [FILE]\n"), run.said())
+        # Started by its bare name, from its own directory.
+        bare = subprocess.run(["bash", "run.sh", "--help"], cwd=os.path.join(ROOT, "scripts"), capture_output=True,
+                              text=True, timeout=60)
+        self.assertEqual((bare.returncode, bare.stdout.splitlines()[:1], bare.stderr), (0, ["usage: scripts/run.sh [-h | --help] [--] [FILE]"], ""))
         run = self.expect_refusal("help", work("never-made"), "--help", status=0, before="exec >&-")
         self.assertTrue(run.err.startswith("run.sh: standard output is closed: this run's lines go to standard "
                                            "error.\nusage: scripts/run.sh [-h | --help] [--] [FILE]\n"), run.said())
