@@ -105,6 +105,20 @@ if [[ -n $build_work ]]; then
         fi
     fi
 fi
-use_prefix "$prefix"
+# A prefix that cannot be made where it is named is said in the command's
+# words, with what to do, before Wine is asked to make it.
+if ! why=$(mkdir -p -- "$prefix" 2>&1); then
+    why=${why##*: }
+elif [[ ! -w $prefix ]]; then
+    why="it cannot be written"
+else
+    why=
+fi
+if [[ -n $why ]]; then
+    echo "run.sh: the Wine prefix $(printf %q "$prefix") cannot be made there ($why): set TALVRIN_PREFIX to a" \
+        "directory that you can write, or leave it unset for $(printf %q "$BUILD/run-prefix")." >&2
+    exit 1
+fi
+use_prefix "$prefix" || exit 1
 write_what_it_runs_with resources
 printf '%s\0' ready end >&"$findings"

@@ -344,26 +344,28 @@ class Saves(RunCommandCase):
         self.assertEqual(run.out.splitlines()[-1], desktop.outcome.SAVED_NOTHING)
 
     def test_every_name_taken_is_said_as_lost(self):
-        home = work("every-name-taken")
-        os.makedirs(home)
         fill(work("taken.txt"), "Taken text")
-        run = Run("taken", home, work("taken.txt"))
-        window = run.window()
-        self.assertIsNotNone(window, run.said())
-        take_names(home, "Taken", range(2, 100))
-        press(window, "Escape")
-        self.assertIsNotNone(failure_box(), "a save with every name taken showed no failure box")
-        # Ctrl+C while the box waits closes it, and says that the text is
-        # lost already.
-        run.signal(signal.SIGINT)
-        self.assertEqual(run.end(), 3, run.said())
-        self.assertRegex(run.err, r"^run.sh: closing the 保存エラー box, which ends Talvrin: its save has failed, and "
-                                  r"the window's text was lost \(every name for that second was taken, up to "
-                                  r".*/Taken_[0-9_]*_99\.txt\)\n$")
-        self.assertRegex(run.out.splitlines()[-1], r"^Lost: the window's text was not saved: every name for that "
-                                                   r"second was taken, up to .*/Taken_[0-9_]*_99\.txt\.$")
-        self.assertEqual([name for name in os.listdir(home)
-                          if name.startswith("Taken_") and os.path.getsize(os.path.join(home, name))], [])
+        # Ctrl+C or SIGTERM while the box waits closes it, and says that the
+        # text is lost already; the loss is said as every loss is.
+        for stop in (signal.SIGINT, signal.SIGTERM):
+            with self.subTest(signal.Signals(stop).name):
+                home = work(f"every-name-taken-{stop}")
+                os.makedirs(home)
+                run = Run("taken", home, work("taken.txt"))
+                window = run.window()
+                self.assertIsNotNone(window, run.said())
+                take_names(home, "Taken", range(2, 100))
+                press(window, "Escape")
+                self.assertIsNotNone(failure_box(), "a save with every name taken showed no failure box")
+                run.signal(stop)
+                self.assertEqual(run.end(), 3, run.said())
+                self.assertRegex(run.err, r"^run.sh: closing the 保存エラー box, which ends Talvrin: its save has "
+                                          r"failed, and the window's text was lost \(every name for that second was "
+                                          r"taken, up to .*/Taken_[0-9_]*_99\.txt\)\n$")
+                self.assertRegex(run.out.splitlines()[-1], r"^Lost: the window's text was not saved: every name for "
+                                                           r"that second was taken, up to .*/Taken_[0-9_]*_99\.txt\.$")
+                self.assertEqual([name for name in os.listdir(home)
+                                  if name.startswith("Taken_") and os.path.getsize(os.path.join(home, name))], [])
 
     def test_an_old_save_copied_in_while_a_window_is_open_is_not_its_own(self):
         home = work("copied-into")
@@ -678,6 +680,13 @@ class Build(RunCommandCase):
         self.assertFalse(os.path.exists(work("home-broken")), "a run that opened no window left the home it made")
         self.assertEqual(run.err.splitlines()[-1], f"run.sh: talvrin.exe could not be built in {work('broken-build')}: "
                                                    "the build's words are above.")
+
+    def test_a_prefix_that_cannot_be_made_is_said_with_what_to_do(self):
+        run = self.expect_refusal("no-prefix", work("home-no-prefix"), TALVRIN_PREFIX="/proc/talvrin-prefix")
+        self.assertEqual(run.err.splitlines(), [
+            "run.sh: the Wine prefix /proc/talvrin-prefix cannot be made there (No such file or directory): set "
+            f"TALVRIN_PREFIX to a directory that you can write, or leave it unset for {BUILD}/run-prefix."])
+        self.assertFalse(os.path.exists(work("home-no-prefix")), "a run that opened no window left the home it made")
 
     def test_a_stop_while_the_prefix_is_made_leaves_no_wine_and_no_half_made_prefix(self):
         prefix = work("stopped-prefix")
