@@ -60,15 +60,33 @@ need_packages() {
         [[ -e ${pair%%=*} ]] || missing+=("${pair#*=}")
     done
     [[ ${#missing[@]} -eq 0 ]] && return 0
-    echo "Installing: ${missing[*]}"
     local sudo=()
-    [[ $(id -u) -eq 0 ]] || sudo=(sudo)
+    if [[ $(id -u) -ne 0 ]]; then
+        if ! command -v sudo >/dev/null; then
+            cannot_install "sudo is not installed" "${missing[@]}"
+            return 1
+        fi
+        sudo=(sudo)
+    fi
+    echo "Installing: ${missing[*]}"
     # The machine's package database is one for all: commands that install
     # at the same moment take turns at its lock rather than fail.
     local lock=(-o DPkg::Lock::Timeout=600)
-    "${sudo[@]}" apt-get "${lock[@]}" update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "${lock[@]}" install -y -qq "${recommends[@]}" \
-        "${missing[@]}" >/dev/null
+    if ! "${sudo[@]}" apt-get "${lock[@]}" update -qq ||
+        ! DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "${lock[@]}" install -y -qq "${recommends[@]}" \
+            "${missing[@]}" >/dev/null; then
+        [[ ${#sudo[@]} -eq 0 ]] || cannot_install "sudo did not let this user install them" "${missing[@]}"
+        return 1
+    fi
+}
+
+# Says which packages are missing, why they were not installed, and the
+# command line that installs them as root.
+# Arguments: WHY PACKAGE...
+cannot_install() {
+    local why=$1
+    shift
+    echo "The packages $* are missing, and $why: as root, run: apt-get install $*" >&2
 }
 
 # What every command needs to build talvrin.exe and run it under Wine,
