@@ -161,7 +161,7 @@ use_x_resources() {
     [[ -n ${XENVIRONMENT:-} ]] && return 0
     local resources="$BUILD/x-resources"
     [[ -d $BUILD ]] || mkdir -p "$BUILD"
-    write_whole "$resources" 'Talvrin.resources: a database of its own, read once'
+    write_whole "$resources" 'Talvrin.resources: a database of its own, read once' || return 1
     export XENVIRONMENT="$resources"
 }
 
@@ -237,13 +237,18 @@ use_utf8_locale() {
 
 # Writes a text and a line end to a file of the build tree's own in one
 # step, and only when it changes: a Wine that starts meanwhile reads the
-# old whole file or the new, never half of one.
+# old whole file or the new, never half of one. The file is for every
+# user who runs from the tree to read, as a file made there by a build.
 # Arguments: FILE and TEXT.
+# Returns: non-zero, saying nothing, when the file is there and this user
+# cannot read it (another user's tree), or it cannot be written.
 write_whole() {
     local file=$1 text=$2 new
+    [[ -f $file ]] && [[ ! -r $file ]] && return 1
     [[ -f $file ]] && [[ $(<"$file") == "$text" ]] && return 0
-    new=$(mktemp "$file.XXXXXX")
+    new=$(mktemp "$file.XXXXXX" 2>/dev/null) || return 1
     printf '%s\n' "$text" >"$new"
+    chmod 644 "$new"
     mv -f "$new" "$file"
 }
 
@@ -270,7 +275,7 @@ use_project_fonts() {
   <cachedir>/var/cache/fontconfig</cachedir>
   <cachedir prefix="xdg">fontconfig</cachedir>
 </fontconfig>'
-    write_whole "$conf" "$text"
+    write_whole "$conf" "$text" || return 1
     export FONTCONFIG_FILE="$conf"
 }
 

@@ -59,8 +59,8 @@ write_what_it_runs_with() {
     read -r display database <&"$answer" || true
     # No answer at all (the answer's process was stopped) is silence.
     [[ -n $display ]] || display=silent
-    if [[ $database != own ]] && [[ -n ${1:-} ]]; then
-        use_x_resources
+    # (A database that cannot be written is only a slower start.)
+    if [[ $database != own ]] && [[ -n ${1:-} ]] && use_x_resources; then
         printf '%s\0' "XENVIRONMENT=$XENVIRONMENT" >&"$findings"
     fi
     printf '\0%s\0' "$display" >&"$findings"
@@ -68,7 +68,8 @@ write_what_it_runs_with() {
 
 if [[ -n $look ]]; then
     # The look writes nothing into a tree that is not configured.
-    if [[ -f $BUILD/build.ninja ]] && all_installed && use_made_prefix "$prefix"; then
+    # (Wine runs only in a prefix of the user's own.)
+    if [[ -f $BUILD/build.ninja ]] && all_installed && use_made_prefix "$prefix" && [[ -O $WINEPREFIX ]]; then
         verdict=ready
     else
         verdict=work
@@ -86,6 +87,11 @@ if [[ -n $look ]]; then
 fi
 
 read -r build_work <&"$to_build" || true
+if [[ -n $build_work ]] && [[ -d $BUILD ]] && [[ ! -w $BUILD ]]; then
+    echo "run.sh: talvrin.exe needs building in $(printf %q "$BUILD"), which is another user's tree: run from a" \
+        "checkout of your own, or set TALVRIN_BUILD to a directory of your own." >&2
+    exit 1
+fi
 # Runs that build take turns here, and the lock goes with this step; a
 # tree with nothing to build needs no turn.
 if [[ -n $build_work ]]; then
@@ -104,6 +110,19 @@ if [[ -n $build_work ]]; then
             exit 1
         fi
     fi
+fi
+# A tree or prefix of another user's is said as such, with what to do:
+# Wine runs only in a prefix of the user's own, and a build needs a tree
+# that the user can write.
+if [[ -e $prefix ]] && [[ ! -O $prefix ]]; then
+    echo "run.sh: the Wine prefix $(printf %q "$prefix") belongs to another user, and Wine runs only in a prefix" \
+        "of your own: set TALVRIN_PREFIX to a directory of your own, or run from a checkout of your own." >&2
+    exit 1
+fi
+if ! use_project_fonts || ! use_x_resources; then
+    echo "run.sh: the build tree $(printf %q "$BUILD") is another user's, and its settings for Wine cannot be" \
+        "read or written: run from a checkout of your own, or set TALVRIN_BUILD to a directory of your own." >&2
+    exit 1
 fi
 # A prefix that cannot be made where it is named is said in the command's
 # words, with what to do, before Wine is asked to make it.

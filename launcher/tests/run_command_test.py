@@ -25,6 +25,7 @@ import signal
 import socket
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -687,6 +688,26 @@ class Build(RunCommandCase):
             "run.sh: the Wine prefix /proc/talvrin-prefix cannot be made there (No such file or directory): set "
             f"TALVRIN_PREFIX to a directory that you can write, or leave it unset for {BUILD}/run-prefix."])
         self.assertFalse(os.path.exists(work("home-no-prefix")), "a run that opened no window left the home it made")
+
+    def test_another_user_running_from_this_tree_is_told_whose_prefix_it_is(self):
+        if os.geteuid() != 0:
+            self.skipTest("making a user needs root")
+        user = f"talvrin-run-{os.getpid()}"
+        subprocess.run(["useradd", "--no-create-home", "--shell", "/bin/bash", user], check=True)
+        self.addCleanup(subprocess.run, ["userdel", user], stderr=subprocess.DEVNULL)
+        if subprocess.run(["runuser", "-u", user, "--", "test", "-r", os.path.join(ROOT, "scripts", "run.sh")]).returncode:
+            self.skipTest(f"{ROOT} cannot be read by another user")
+        home = tempfile.mkdtemp(prefix="talvrin-other-user-")
+        self.addCleanup(shutil.rmtree, home, ignore_errors=True)
+        os.chmod(home, 0o777)
+        run = subprocess.run(["runuser", "-u", user, "--", "env", "-i", "PATH=/usr/bin:/bin", f"HOME={home}",
+                              f"DISPLAY={DISPLAY}", f"TALVRIN_HOME={home}/notes", f"TALVRIN_BUILD={BUILD}", "bash",
+                              os.path.join(ROOT, "scripts", "run.sh")], capture_output=True, text=True, timeout=120)
+        # The display answers it: the reason is the prefix, which is root's.
+        self.assertEqual((run.returncode, run.stdout, run.stderr.splitlines()), (1, "", [
+            f"run.sh: the Wine prefix {BUILD}/run-prefix belongs to another user, and Wine runs only in a prefix of "
+            "your own: set TALVRIN_PREFIX to a directory of your own, or run from a checkout of your own."]))
+        self.assertFalse(os.path.exists(os.path.join(home, "notes")), "a run that opened no window left its home")
 
     def test_a_stop_while_the_prefix_is_made_leaves_no_wine_and_no_half_made_prefix(self):
         prefix = work("stopped-prefix")
