@@ -666,14 +666,26 @@ class Build(RunCommandCase):
         built = [line.split("\t")[3] for line in read(os.path.join(fresh, ".ninja_log")).splitlines()[1:]]
         self.assertEqual(built.count("bin/talvrin.exe"), 1, built)
 
+    def test_a_changed_source_is_built_again_and_its_new_build_started(self):
+        sources, build, home = copy_of_sources("changed-sources"), work("changed-build"), work("home-changed")
+        first = self.run_and_close("unchanged", home, close=signal.SIGTERM, root=sources, TALVRIN_BUILD=build)
+        self.assertIn("Building talvrin.exe", first.out, first.said())
+        old = read_bytes(os.path.join(build, "bin", "talvrin.exe"))
+        # A change that the built program shows: the failure box's words.
+        source = os.path.join(sources, "storage", "save_on_close.cpp")
+        with open(source, encoding="utf-8") as file:
+            text = file.read()
+        with open(source, "w", encoding="utf-8") as file:
+            file.write(text.replace("使用してください。", "使用してください！"))
+        second = self.run_and_close("changed", home, close=signal.SIGTERM, root=sources, TALVRIN_BUILD=build)
+        self.assertIn("Building talvrin.exe", second.out, second.said())
+        new = read_bytes(os.path.join(build, "bin", "talvrin.exe"))
+        self.assertNotEqual(new, old, "the change did not reach the build")
+        self.assertEqual(read_bytes(os.path.join(home, "talvrin.exe")), new, "the run started the old build")
+
     def test_a_build_that_fails_shows_the_compilers_words(self):
         # A copy of the sources with an error in one of them.
-        sources = work("broken-sources")
-        names = subprocess.run(["git", "-C", ROOT, "ls-files", "-z", "--cached", "--others", "--exclude-standard"],
-                               stdout=subprocess.PIPE, check=True, text=True).stdout.split("\0")[:-1]
-        for name in names:
-            os.makedirs(os.path.dirname(os.path.join(sources, name)), exist_ok=True)
-            shutil.copy2(os.path.join(ROOT, name), os.path.join(sources, name))
+        sources = copy_of_sources("broken-sources")
         with open(os.path.join(sources, "storage", "save_name.cpp"), "a") as source:
             source.write("\n#error an error planted by the test\n")
         run = self.expect_refusal("broken", work("home-broken"), root=sources, TALVRIN_BUILD=work("broken-build"))
@@ -727,6 +739,17 @@ class Build(RunCommandCase):
         self.assertEqual(processes_of(prefix), [], "processes of the prefix's making outlived the stop")
         self.assertFalse(os.path.exists(prefix), "a half-made prefix was left")
         self.assertFalse(os.path.exists(work("home-stopped")), "a run that opened no window left the home it made")
+
+def copy_of_sources(name):
+    """A copy of the tree's sources, as git sees them, for a run to build."""
+    sources = work(name)
+    names = subprocess.run(["git", "-C", ROOT, "ls-files", "-z", "--cached", "--others", "--exclude-standard"],
+                           stdout=subprocess.PIPE, check=True, text=True).stdout.split("\0")[:-1]
+    for entry in names:
+        os.makedirs(os.path.dirname(os.path.join(sources, entry)), exist_ok=True)
+        shutil.copy2(os.path.join(ROOT, entry), os.path.join(sources, entry))
+    return sources
+
 
 def processes_of(prefix):
     """The processes that run with PREFIX as their Wine prefix (wineboot,
