@@ -125,9 +125,10 @@ def run(argv):
         prepared = prepare(look, directory, home, opened)
         if prepared is None:
             return Status.FAILED
-        program = start(directory, *prepared)
+        wine, environment, program_path, arguments = prepared
+        program = start(directory, wine, environment, program_path, arguments)
         before = notes_home.saves(home)
-        return wait_and_report(program, directory, prepared[2], home, before)
+        return wait_and_report(program, directory, program_path, home, before)
     finally:
         # A run that opened no window leaves no notes directory that it
         # made for it, while that is empty.

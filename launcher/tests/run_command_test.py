@@ -421,7 +421,8 @@ class Saves(RunCommandCase):
         # Started by its bare name, from its own directory.
         bare = subprocess.run(["bash", "run.sh", "--help"], cwd=os.path.join(ROOT, "scripts"), capture_output=True,
                               text=True, timeout=60)
-        self.assertEqual((bare.returncode, bare.stdout.splitlines()[:1], bare.stderr), (0, ["usage: scripts/run.sh [-h | --help] [--] [FILE]"], ""))
+        self.assertEqual((bare.returncode, bare.stdout.splitlines()[:1], bare.stderr),
+                         (0, ["usage: scripts/run.sh [-h | --help] [--] [FILE]"], ""))
         run = self.expect_refusal("help", work("never-made"), "--help", status=0, before="exec >&-")
         self.assertTrue(run.err.startswith("run.sh: standard output is closed: this run's lines go to standard "
                                            "error.\nusage: scripts/run.sh [-h | --help] [--] [FILE]\n"), run.said())
