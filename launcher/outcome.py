@@ -19,7 +19,6 @@ from terminal import shown
 SAVED = "Saved: "
 SAVED_NOTHING = "Saved nothing (the text was empty)."
 LOST = "Lost: the window's text was not saved: "
-CANNOT_TELL = "Cannot tell what "
 
 # Xlib's last words when a display goes away, in its two forms: the
 # display is group 1 or group 2.
@@ -59,7 +58,7 @@ def said_of_save(save, home, before, after):
         why = ("its Wine trace holds nothing of it" if save == save_trace.NO_TRACE
                else "its Wine trace ends before the save's outcome")
         new = sorted(set(after) - set(before))
-        lines = [f"{CANNOT_TELL}this window saved: {why}."]
+        lines = [f"Cannot tell what this window saved: {why}."]
         lines += [f"New in {shown(home)} since the window opened, and not vouched for: {name}" for name in new]
         if not new:
             lines.append(f"Nothing is new in {shown(home)} since the window opened: its text was empty, "
@@ -69,7 +68,7 @@ def said_of_save(save, home, before, after):
     if save.saved():
         if save.name in after:
             return [f"{SAVED}{path}"], Status.SAVED
-        return [f"{CANNOT_TELL}became of the save to {path}: its window wrote it whole, "
+        return [f"Cannot tell what became of the save to {path}: its window wrote it whole, "
                 "and it is no longer there."], Status.CANNOT_TELL
     return [f"{LOST}{why_lost(save, path)}."], Status.LOST
 
